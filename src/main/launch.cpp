@@ -1,0 +1,7 @@
+#include "src/main/launch.hpp"
+
+#include <cstdlib>
+
+namespace quillmarsh {
+void launch_application() { std::exit(0); }
+}
