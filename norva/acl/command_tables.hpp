@@ -24,6 +24,9 @@ struct CommandTable {
 std::span<const CommandTable> command_tables();
 const CommandTable* find_command_table(std::string_view group);
 
+// The entry of one command of a table, matched exactly; null when absent.
+const CommandEntry* find_command(const CommandTable& table, std::string_view name);
+
 // The core group's default set: the nine groups' default sets in this order.
 std::span<const std::string_view> core_default_set();
 

@@ -25,9 +25,11 @@ class AssetTable {
 
   // Called once by the set-up step; this table does nothing there.
   void setup() const {}
-  // Decompresses the asset on a hit.
+  // Decompresses the asset into a new buffer on a hit. A stored value that
+  // does not decode whole is answered as a miss.
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
-  // Every entry in stored order, decompressed.
+  // Every entry in stored order, decompressed; one that does not decode is
+  // left out.
   std::vector<std::pair<std::string_view, std::vector<std::uint8_t>>> iter() const;
   // The global list followed by the key's own list.
   std::vector<std::string_view> csp_hashes(std::string_view html_key) const;

@@ -1,11 +1,9 @@
 #pragma once
 // A named command group: its page script, its dispatcher, a one-time set-up
-// and its hooks; and the ordered store the shell keeps them in.
+// and its hooks.
 
 #include <expected>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "norva/acl/grant.hpp"
+#include "norva/groups/shell_error.hpp"
 #include "norva/ipc/answer_slot.hpp"
 #include "norva/ipc/message.hpp"
 #include "norva/ipc/page_request.hpp"
@@ -21,8 +20,8 @@
 namespace norva {
 
 class StateStore;
-class PathResolver;
-
+struct AppConfiguration;
+struct ProductInfo;
 
 struct Invocation {
   const PageRequest& request;
@@ -32,8 +31,12 @@ struct Invocation {
 };
 
 // What a group may reach of the application while it initialises or runs.
+// Everything it points to is owned by the shell's manager and outlives the
+// groups.
 struct AppHandle {
-  StateStore* state = nullptr;  // managed state
+  StateStore* state = nullptr;                    // managed state
+  const AppConfiguration* config = nullptr;       // plugin entries, identifier
+  const ProductInfo* product_info = nullptr;      // name and version
 };
 
 struct GroupScript {
@@ -41,19 +44,46 @@ struct GroupScript {
   bool main_frame_only = true;
 };
 
+// The page request check hands a group command here; a false return means
+// the group does not handle that command name (declines).
+using GroupHandler = std::function<bool(const AppHandle&, Invocation&)>;
+// Runs at most once, at the first initialisation; an error is its message.
+using GroupSetup = std::function<std::expected<void, std::string>(const AppHandle&, const nlohmann::json& config)>;
+using NavigationHook = std::function<bool(std::string_view url)>;
+using EventHook = std::function<void(std::string_view event, const nlohmann::json& payload)>;
+
+// The application event of a menu activation; its payload is the item id as
+// a JSON string.
+inline constexpr std::string_view kMenuActivatedEvent = "menu";
+
 struct CommandGroup {
   std::string name;
   std::optional<GroupScript> script;
-  // Returns false when the group does not handle the command (declines).
-  std::function<bool(Invocation&)> handler;
-  // Runs at most once, at the first initialisation; an error is its message.
-  std::function<std::expected<void, std::string>(AppHandle&, const nlohmann::json&)> setup;
-  // Hooks: navigation (default allows), application events (default ignore).
-  std::function<bool(std::string_view url)> on_navigation;
-  std::function<void(std::string_view event, const nlohmann::json& payload)> on_event;
-  std::optional<AppHandle> app;
+  GroupHandler handler;
+  GroupSetup setup;
+  NavigationHook on_navigation;  // empty: every navigation is allowed
+  EventHook on_event;            // empty: events are ignored
+  std::optional<AppHandle> app;  // recorded at each initialisation
+
+  bool allows_navigation(std::string_view url) const { return !on_navigation || on_navigation(url); }
+  void notify(std::string_view event, const nlohmann::json& payload) const {
+    if (on_event) on_event(event, payload);
+  }
 };
 
 enum class DispatchResult { NoGroup, Declined, Handled };
+
+// Names no group may take; compared byte for byte.
+inline constexpr std::string_view kReservedGroupNames[] = {"core", "norva"};
+
+// Checks the name and returns the group. A reserved name is a fatal stop:
+// "valid plugin: ReservedName(\"core\")".
+CommandGroup build_group(CommandGroup group);
+
+// Records the handle, then runs the set-up if it has not run yet (it is taken
+// out first, so it never runs twice). A set-up error becomes
+// PluginInitialization(group name, message).
+std::expected<void, ShellError> initialise_group(CommandGroup& group, const AppHandle& app,
+                                                 const nlohmann::json& config);
 
 }  // namespace norva

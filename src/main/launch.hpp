@@ -1,6 +1,19 @@
 #pragma once
+// The program's main function and the body of its context thread.
+
+#include <optional>
+
+#include "norva/app/application_context.hpp"
+#include "norva/base/fatal.hpp"
+#include "src/context/context.hpp"
+
 namespace quillmarsh {
-// The program's main function: builder defaults, the context build on its own
-// thread, the application build, and the run. Does not return.
+
+// Builder defaults, the context build on its own thread, the application
+// build and the run. Does not return: the process ends in the event loop.
 [[noreturn]] void launch_application();
-}
+
+// The whole body of the context thread.
+void context_thread_trampoline(std::optional<norva::ApplicationContext>& place, norva::AssetTable assets);
+
+}  // namespace quillmarsh

@@ -1,0 +1,58 @@
+#pragma once
+// What the running application holds: the context, the bridge key, the page
+// scripts, the command groups, the managed state, the menus and the platform.
+
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "norva/app/application.hpp"
+#include "norva/app/application_context.hpp"
+#include "norva/base/state_store.hpp"
+#include "norva/groups/group_store.hpp"
+#include "norva/menu/registry.hpp"
+#include "norva/platform/platform.hpp"
+
+namespace norva {
+
+class Manager {
+ public:
+  Manager(ApplicationContext context, BuilderDefaults defaults);
+  ~Manager();
+
+  // Global names of the page event-listener registry.
+  static constexpr const char* kListenersFunction = "__internal_unstable_listeners_function_id__";
+  static constexpr const char* kListenersObject = "__internal_unstable_listeners_object_id__";
+
+  ApplicationContext context;
+  std::string bridge_key;
+  std::string transport_script;
+  GroupStore groups;
+  StateStore state;
+  menu::MenuRegistry menus;
+  std::unique_ptr<platform::Platform> platform;
+  RunEventHandler handler;
+
+  // URL schemes the application registers as its own; none in this program.
+  std::mutex schemes_mutex;
+  std::vector<std::string> schemes;
+  // The access authority, behind its one lock.
+  std::mutex authority_mutex;
+
+  AppHandle handle();
+  // Fixes what every web view gets once the groups stand.
+  void finish_build();
+  // The set-up step once launching has finished: every window of the settings
+  // whose `create` is set, then the asset table's hook.
+  std::expected<void, std::string> setup();
+  std::expected<platform::Window*, std::string> create_window(const WindowSettings& settings);
+
+ private:
+  struct Bridge;
+  std::unique_ptr<Bridge> bridge_;
+  std::vector<std::string> group_scripts_;
+};
+
+}  // namespace norva

@@ -1,0 +1,61 @@
+;(function () {
+  const processIpcMessage = __RAW_process_ipc_message_fn__
+  const osName = __TEMPLATE_os_name__
+  const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
+  // Outside sendIpcMessage, so that the function's source never shows the key.
+  const invokeKey = __TEMPLATE_invoke_key__
+  // One way: once the custom scheme failed, the page keeps the fallback.
+  let customProtocolIpcFailed = false
+
+  function readAnswer(response, callback, error) {
+    const target = response.headers.get('Norva-Response') === 'ok' ? callback : error
+    const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
+    let body
+    if (contentType === 'application/json') {
+      body = response.json()
+    } else if (contentType === 'text/plain') {
+      body = response.text()
+    } else {
+      body = response.arrayBuffer()
+    }
+    return body.then((data) => [target, data])
+  }
+
+  function sendIpcMessage(message) {
+    const { cmd, callback, error, payload, options } = message
+    // On android only the channel fetch, which sends no body, goes over the scheme.
+    const schemeAllowed = osName !== 'android' || cmd === fetchChannelDataCommand
+    if (!customProtocolIpcFailed && schemeAllowed) {
+      const { contentType, data } = processIpcMessage(payload)
+      const headers = new Headers((options && options.headers) || {})
+      headers.set('Content-Type', contentType)
+      headers.set('Norva-Callback', callback)
+      headers.set('Norva-Error', error)
+      headers.set('Norva-Invoke-Key', invokeKey)
+      fetch(window.__NORVA_INTERNALS__.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers })
+        .then((response) => readAnswer(response, callback, error))
+        .then(
+          ([target, data]) => {
+            window.__NORVA_INTERNALS__.runCallback(target, data)
+          },
+          (failure) => {
+            console.warn('IPC custom protocol failed, Norva will now use the postMessage interface instead', failure)
+            customProtocolIpcFailed = true
+            sendIpcMessage(message)
+          },
+        )
+    } else {
+      const { data } = processIpcMessage({
+        cmd,
+        callback,
+        error,
+        options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed },
+        payload,
+        __NORVA_INVOKE_KEY__: invokeKey,
+      })
+      window.ipc.postMessage(data)
+    }
+  }
+
+  Object.defineProperty(window.__NORVA_INTERNALS__, 'postMessage', { value: sendIpcMessage })
+})()

@@ -1,0 +1,117 @@
+#include "norva/check/check.hpp"
+
+#include <cstdio>
+
+#include <boost/url/parse.hpp>
+
+#include "norva/bridge/answer.hpp"
+#include "norva/bridge/template.hpp"
+#include "norva/check/access.hpp"
+#include "norva/check/command_address.hpp"
+#include "norva/check/fallback_message.hpp"
+#include "norva/check/outcomes.hpp"
+#include "norva/check/scheme_request.hpp"
+
+namespace norva::check {
+namespace {
+
+// Equal length, then every byte, without stopping early: the time taken
+// tells nothing of where a guess went wrong.
+bool keys_equal(std::string_view given, std::string_view expected) {
+  if (given.size() != expected.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  }
+  return difference == 0;
+}
+
+}  // namespace
+
+void check_request(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
+                   AnswerSlot::Responder responder) {
+  OriginClass origin_class;
+  {
+    std::lock_guard lock(env.app_schemes.mutex);
+    origin_class = classify_origin(request.page_address, env.base_address, env.app_schemes.value);
+  }
+
+  if (!keys_equal(request.invoke_key, env.bridge_key)) {
+    std::fwrite(kKeyMismatchLine.data(), 1, kKeyMismatchLine.size(), stderr);
+    return;  // the responder goes unanswered: the page's call stays pending
+  }
+
+  auto slot = std::make_shared<AnswerSlot>(std::move(responder));
+  Origin origin{origin_class, request.page_address};
+
+  Access access;
+  bool app_commands_flag = false;
+  {
+    std::lock_guard lock(env.authority.mutex);
+    std::string window_label = webview.window_label ? webview.window_label() : std::string();
+    access = resolve_access(env.authority.value, request.command, window_label, webview.label, origin);
+    app_commands_flag = env.authority.value.app_commands;
+  }
+
+  if (!passes_gate(request.command, origin_class, app_commands_flag, access.has_value())) {
+    slot->reject_message(fill(kNotAllowed, request.command));
+    return;
+  }
+
+  std::optional<GroupCommand> group = split_group_command(request.command);
+  Invocation invocation{request, group ? group->command : std::string_view(request.command),
+                        access ? &*access : nullptr, slot};
+  if (!group) {
+    if (!env.app_commands || !env.app_commands(invocation)) slot->reject_message(fill(kNotFound, request.command));
+    return;
+  }
+  switch (env.dispatch ? env.dispatch(group->group, invocation) : DispatchResult::NoGroup) {
+    case DispatchResult::NoGroup:
+      slot->reject_message(fill(kNoGroup, group->group));
+      break;
+    case DispatchResult::Declined:
+      slot->reject_message(fill(kNotFound, group->command));
+      break;
+    case DispatchResult::Handled:
+      break;
+  }
+}
+
+void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
+                          std::string_view uri, const Headers& headers, std::string_view body,
+                          HttpResponder respond) {
+  if (method == "OPTIONS") return respond(bridge::scheme_options_answer());
+  if (method != "POST") return respond(bridge::scheme_text_answer(405, std::string(kMethodNotAllowed)));
+
+  std::optional<WebViewHandle> webview = env.find_webview ? env.find_webview(webview_label) : std::nullopt;
+  if (!webview) return respond(bridge::scheme_text_answer(500, std::string(kNoWebView)));
+
+  auto request = read_scheme_request(uri, headers, body);
+  if (!request) return respond(bridge::scheme_text_answer(500, std::move(request.error())));
+
+  check_request(env, *webview, std::move(*request),
+                [respond = std::move(respond)](Answer answer) { respond(bridge::scheme_answer(answer)); });
+}
+
+void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,
+                            std::string_view page_address) {
+  std::optional<WebViewHandle> webview = env.find_webview ? env.find_webview(webview_label) : std::nullopt;
+  if (!webview) return;
+
+  auto request = read_fallback_message(text);
+  if (!request) {
+    webview->evaluate("console.error(" + bridge::json_text(Json(request.error())) + ")");
+    return;
+  }
+
+  auto page = boost::urls::parse_uri(page_address);
+  if (!page) return;
+  request->page_address = *page;
+
+  auto respond = [evaluate = webview->evaluate, callback = request->callback, error = request->error](Answer answer) {
+    evaluate(bridge::callback_script(answer, callback, error));
+  };
+  check_request(env, *webview, std::move(*request), std::move(respond));
+}
+
+}  // namespace norva::check

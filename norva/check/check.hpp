@@ -1,0 +1,88 @@
+#pragma once
+// The page request check: what the shell does with every request a page
+// sends through its script bridge, over the custom scheme or as a fallback
+// message. The request is read into a PageRequest, its page classified, its
+// bridge key compared, its command resolved against the grant tables and
+// gated, then handed to a command group or the application's handler and
+// answered once.
+//
+// Locks, in the order taken: the application's scheme list (classification
+// only), the authority (resolution, with the window label read inside), the
+// group store (inside `dispatch`, while the group runs), the answer slot.
+// Neither of the first two is held while a group or handler runs.
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/url/url_view.hpp>
+
+#include "norva/acl/authority.hpp"
+#include "norva/groups/command_group.hpp"
+#include "norva/ipc/answer_slot.hpp"
+#include "norva/ipc/message.hpp"
+#include "norva/ipc/page_request.hpp"
+
+namespace norva::check {
+
+// A web view as the check needs it.
+struct WebViewHandle {
+  std::string label;
+  // The label of the window that holds the web view, read under that
+  // window's own lock.
+  std::function<std::string()> window_label;
+  // Evaluates a script in the page's main frame. Answers may come from a
+  // command on another thread, so this must be callable from any thread.
+  std::function<void(std::string script)> evaluate;
+};
+
+// A value the check reads under the lock that guards it.
+template <class T>
+struct Guarded {
+  std::mutex& mutex;
+  const T& value;
+};
+
+// Hands the request to the first registered group of that name, holding the
+// group store's lock while the group runs.
+using GroupDispatch = std::function<DispatchResult(std::string_view group, Invocation&)>;
+// Takes a command without the group prefix (true) or declines it (false).
+using AppCommandHandler = std::function<bool(Invocation&)>;
+using WebViewLookup = std::function<std::optional<WebViewHandle>(std::string_view label)>;
+using HttpResponder = std::function<void(HttpResponse)>;
+
+inline bool decline_every_command(Invocation&) { return false; }
+
+// What the check reads from the shell's manager. References must outlive
+// every check call; answers never reach back into it.
+struct CheckEnvironment {
+  std::string_view bridge_key;
+  boost::urls::url_view base_address;
+  Guarded<std::vector<std::string>> app_schemes;
+  Guarded<AccessAuthority> authority;
+  GroupDispatch dispatch;
+  AppCommandHandler app_commands = decline_every_command;
+  WebViewLookup find_webview;
+};
+
+// A request over the custom scheme: OPTIONS and other methods answered at
+// once, then the request read and checked; every answer goes through
+// respond, at most once, and a wrong bridge key gets none.
+void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
+                          std::string_view uri, const Headers& headers, std::string_view body,
+                          HttpResponder respond);
+
+// A fallback message: answered by evaluating the callback script in the
+// page; an envelope that cannot be read is reported with "console.error";
+// an unknown web view or a page address that is no URL drops the message.
+void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,
+                            std::string_view page_address);
+
+// The check itself, on a request already read.
+void check_request(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
+                   AnswerSlot::Responder responder);
+
+}  // namespace norva::check

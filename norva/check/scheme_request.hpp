@@ -1,0 +1,26 @@
+#pragma once
+// Reading a bridge request that came over the custom scheme into a
+// PageRequest: command address, media type, bridge key, page address, the
+// two callback identifiers and the body, in this order. The first part that
+// fails ends the reading; its message is the 500 answer's body.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "norva/ipc/message.hpp"
+#include "norva/ipc/page_request.hpp"
+
+namespace norva::check {
+
+// uri: the request URI as the engine gives it ("ipc://localhost/" and the
+// percent-encoded command address), or its path alone. The command address
+// is the path without its first character, percent-decoded, with bytes that
+// are not UTF-8 replaced by U+FFFD.
+std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,
+                                                            std::string_view body);
+
+// A header value counts as text when each byte is a tab or lies in 32..126.
+bool is_header_text(std::string_view value);
+
+}  // namespace norva::check

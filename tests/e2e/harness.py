@@ -1,0 +1,283 @@
+"""End-to-end harness: the real program under Xvfb against a fixture site on
+loopback. Pages report what they saw by POSTing JSON to /report."""
+
+import contextlib
+import http.server
+import json
+import os
+import queue
+import shutil
+import signal
+import socketserver
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SITE = os.path.join(HERE, "site")
+
+# The test build compiles this address in as the hosted web application.
+HOSTED_PORT = int(os.environ.get("QUILLMARSH_E2E_PORT", "47180"))
+OTHER_PORT = HOSTED_PORT + 1
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def equal(actual, expected, what=""):
+    if actual != expected:
+        raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+class Site:
+    """A fixture web server. `/` serves the scenario page; other paths come
+    from site/ or from routes a case adds; POST /report collects reports."""
+
+    def __init__(self, port, name):
+        self.port = port
+        self.name = name
+        self.origin = f"http://127.0.0.1:{port}"
+        self.scenario = "blank.html"
+        self.routes = {}
+        self.reports = queue.Queue()
+        self.hits = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _send(self, status, body, ctype="text/html; charset=utf-8", headers=()):
+                data = body if isinstance(body, bytes) else body.encode()
+                self.send_response(status)
+                self.send_header("Content-Type", ctype)
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Cache-Control", "no-store")
+                for k, v in headers:
+                    self.send_header(k, v)
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_GET(self):
+                path = urllib.parse.urlsplit(self.path).path
+                site.hits.append(path)
+                if path in site.routes:
+                    status, body, ctype, headers = site.routes[path]
+                    return self._send(status, body, ctype, headers)
+                name = site.scenario if path == "/" else path.lstrip("/")
+                file = os.path.normpath(os.path.join(SITE, name))
+                if not file.startswith(SITE) or not os.path.isfile(file):
+                    return self._send(404, "not found", "text/plain")
+                with open(file, "rb") as f:
+                    body = f.read()
+                ctype = "text/html; charset=utf-8"
+                if file.endswith(".js"):
+                    ctype = "text/javascript"
+                body = body.replace(b"{{OTHER}}", f"http://127.0.0.1:{OTHER_PORT}".encode())
+                body = body.replace(b"{{HOSTED}}", f"http://127.0.0.1:{HOSTED_PORT}".encode())
+                self._send(200, body, ctype)
+
+            def do_POST(self):
+                path = urllib.parse.urlsplit(self.path).path
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                if path == "/report":
+                    try:
+                        site.reports.put(json.loads(body))
+                    except ValueError:
+                        site.reports.put({"unparsable": body.decode("utf-8", "replace")})
+                    return self._send(204, b"", "text/plain")
+                self._send(404, "not found", "text/plain")
+
+        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+            daemon_threads = True
+            allow_reuse_address = True
+
+        self.server = Server(("127.0.0.1", port), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def report(self, timeout=20, kind=None):
+        """The next report (of the given kind, when set)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure(f"no report{' of kind ' + kind if kind else ''} from the {self.name} site within {timeout}s")
+            try:
+                r = self.reports.get(timeout=left)
+            except queue.Empty:
+                continue
+            if kind is None or r.get("kind") == kind:
+                return r
+
+    def no_report(self, seconds):
+        try:
+            r = self.reports.get(timeout=seconds)
+        except queue.Empty:
+            return
+        raise Failure(f"unexpected report: {r!r}")
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Display:
+    """A private X server."""
+
+    def __init__(self, size="1600x1200x24"):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+    def run(self, *args, **kw):
+        env = dict(os.environ, DISPLAY=self.name)
+        return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=30, **kw)
+
+    def screenshot(self, path):
+        self.run("import", "-window", "root", path)
+        return path
+
+
+class Program:
+    """The program under test, with a home of its own."""
+
+    def __init__(self, binary, display, home, args=()):
+        self.stdout_path = os.path.join(home, "stdout.txt")
+        self.stderr_path = os.path.join(home, "stderr.txt")
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": display.name,
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+        }
+        for d in ("data", "cache", "config", "runtime"):
+            os.makedirs(os.path.join(home, d), exist_ok=True)
+        os.chmod(os.path.join(home, "runtime"), 0o700)
+        self.out = open(self.stdout_path, "wb")
+        self.err = open(self.stderr_path, "wb")
+        self.proc = subprocess.Popen([binary, *args], env=env, stdout=self.out, stderr=self.err,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def wait(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not exit within {timeout}s")
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stdout(self):
+        self.out.flush()
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        self.err.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def own_stderr(self):
+        """Standard error without the engine's own start-up chatter about a
+        missing system bus, which a bare container provokes."""
+        lines = [l for l in self.stderr().splitlines()
+                 if "dbus" not in l.lower() and "d-bus" not in l.lower()
+                 and "accessibility bus" not in l.lower() and l.strip()]
+        return "\n".join(lines)
+
+    def web_processes(self):
+        out = subprocess.run(["pgrep", "-s", str(self.proc.pid), "-f", "WebKitWebProcess"],
+                             capture_output=True, text=True).stdout
+        return [int(p) for p in out.split()]
+
+    def stop(self):
+        if self.running():
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(5)
+        else:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.proc.pid, signal.SIGKILL)
+        self.out.close()
+        self.err.close()
+
+
+class Session:
+    """One case's world: a display, the two fixture sites and a home."""
+
+    def __init__(self, binary, tools, artifacts):
+        self.binary = binary
+        self.tools = tools
+        self.artifacts = artifacts
+        self.display = Display()
+        self.hosted = Site(HOSTED_PORT, "hosted")
+        self.other = Site(OTHER_PORT, "other")
+        self.home = tempfile.mkdtemp(prefix="quillmarsh-e2e-")
+        self.programs = []
+
+    def start(self, scenario="blank.html", args=()):
+        self.hosted.scenario = scenario
+        p = Program(self.binary, self.display, self.home, args)
+        self.programs.append(p)
+        return p
+
+    def window_id(self, name="Quillmarsh", timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            r = self.display.run("xdotool", "search", "--name", "^" + name + "$")
+            ids = r.stdout.split()
+            if ids:
+                return ids[-1]
+            time.sleep(0.1)
+        raise Failure(f"no window named {name!r}")
+
+    def xtool(self, *args):
+        return self.display.run(os.path.join(self.tools, "xwin"), *args)
+
+    def key(self, keys, window=None):
+        wid = window or self.window_id()
+        self.display.run("xdotool", "windowfocus", "--sync", wid)
+        return self.display.run("xdotool", "key", "--clearmodifiers", keys)
+
+    def screenshot(self, name):
+        os.makedirs(self.artifacts, exist_ok=True)
+        return self.display.screenshot(os.path.join(self.artifacts, name))
+
+    def close(self):
+        for p in self.programs:
+            p.stop()
+        self.hosted.close()
+        self.other.close()
+        self.display.close()
+        shutil.rmtree(self.home, ignore_errors=True)
