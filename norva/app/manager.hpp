@@ -22,10 +22,6 @@ class Manager {
   Manager(ApplicationContext context, BuilderDefaults defaults);
   ~Manager();
 
-  // Global names of the page event-listener registry.
-  static constexpr const char* kListenersFunction = "__internal_unstable_listeners_function_id__";
-  static constexpr const char* kListenersObject = "__internal_unstable_listeners_object_id__";
-
   ApplicationContext context;
   std::string bridge_key;
   std::string transport_script;

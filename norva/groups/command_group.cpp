@@ -1,6 +1,7 @@
 #include "norva/groups/command_group.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "norva/base/fatal.hpp"
 

@@ -74,6 +74,16 @@ class Site:
                 if path in site.routes:
                     status, body, ctype, headers = site.routes[path]
                     return self._send(status, body, ctype, headers)
+                probe = None
+                if path == "/" and site.scenario.startswith("probe:"):
+                    probe = site.scenario[len("probe:"):]
+                elif path.startswith("/probe/"):
+                    probe = path[len("/probe/"):]
+                if probe is not None:
+                    page = ('<!doctype html><meta charset="utf-8"><title>probe</title>'
+                            '<script src="/report.js"></script><script src="/probes.js"></script>'
+                            f'<body><script>runProbe({json.dumps(probe)});</script></body>')
+                    return self._send(200, page)
                 name = site.scenario if path == "/" else path.lstrip("/")
                 file = os.path.normpath(os.path.join(SITE, name))
                 if not file.startswith(SITE) or not os.path.isfile(file):
@@ -245,6 +255,17 @@ class Session:
         self.other = Site(OTHER_PORT, "other")
         self.home = tempfile.mkdtemp(prefix="quillmarsh-e2e-")
         self.programs = []
+
+    def commands(self):
+        """Every command address of the shell's tables."""
+        out = subprocess.run([os.path.join(self.tools, "print_commands")], capture_output=True, text=True,
+                             check=True).stdout
+        return json.loads(out)
+
+    def serve_commands(self):
+        body = json.dumps(self.commands())
+        for site in (self.hosted, self.other):
+            site.routes["/commands.json"] = (200, body, "application/json", ())
 
     def start(self, scenario="blank.html", args=()):
         self.hosted.scenario = scenario

@@ -101,6 +101,19 @@ void on_activate(GtkMenuItem*, gpointer data) { perform(*static_cast<const ItemA
 
 void free_action(gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }
 
+// A key that is one of the bar's key equivalents goes to the page first, as
+// in a browser; the web view hands back what the page leaves unhandled, and
+// only then does the menu item run. Other keys take GTK's usual path.
+gboolean on_window_key_press(GtkWidget* widget, GdkEventKey* event, gpointer accel_group) {
+  auto mods = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  guint matches = 0;
+  gtk_accel_group_query(GTK_ACCEL_GROUP(accel_group), gdk_keyval_to_lower(event->keyval), mods, &matches);
+  if (matches == 0) return FALSE;
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (!gtk_window_propagate_key_event(window, event)) gtk_window_activate_key(window, event);
+  return TRUE;
+}
+
 GtkWidget* make_menu(const menu::Submenu& submenu, GtkAccelGroup* accel_group,
                      const std::shared_ptr<const MenuTargets>& targets);
 
@@ -179,10 +192,23 @@ void apply(GtkAboutDialog* about, const menu::AboutDetails& d) {
   }
 }
 
+// GTK fills an unset logo with the default icon or a missing-image sign; a
+// blank pixel shows nothing instead.
+void clear_logo(GtkAboutDialog* about) {
+  GdkPixbuf* blank = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 1, 1);
+  gdk_pixbuf_fill(blank, 0);
+  gtk_about_dialog_set_logo(about, blank);
+  g_object_unref(blank);
+}
+
 }  // namespace
 
 GtkWidget* build_gtk_menu_bar(const menu::MenuBar& bar, GtkAccelGroup* accel_group, const MenuTargets& targets) {
   auto shared = std::make_shared<const MenuTargets>(targets);
+  if (targets.window != nullptr) {
+    g_signal_connect_object(targets.window, "key-press-event", G_CALLBACK(on_window_key_press), accel_group,
+                            GConnectFlags(0));
+  }
   GtkWidget* menu_bar = gtk_menu_bar_new();
   for (const menu::Submenu& submenu : bar.submenus) {
     GtkWidget* title = gtk_menu_item_new_with_label(submenu.title.c_str());
@@ -202,6 +228,7 @@ void show_about_dialog(GtkWindow* parent, const menu::AboutDetails* details) {
     gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   }
+  clear_logo(GTK_ABOUT_DIALOG(dialog));
   if (details != nullptr) apply(GTK_ABOUT_DIALOG(dialog), *details);
   g_signal_connect(dialog, "response", G_CALLBACK(on_about_response), nullptr);
   gtk_window_present(GTK_WINDOW(dialog));

@@ -24,8 +24,12 @@ struct MenuTargets {
 
 // A GtkMenuBar to pack at the top of the window. Key equivalents go into the
 // accel group (which the caller adds to the window) and show in the menus.
-// Hide iconifies every window of the application (this platform cannot hide
-// an application or unhide it); Hide Others and Services do nothing here.
+// As in a browser, such a key reaches the focused page first (a key-press
+// handler on targets.window sees to it); the item runs only when the page
+// leaves the key unhandled.
+// This platform cannot hide an application: Hide iconifies every window of
+// it, Show All and Bring All to Front present them; Hide Others and Services
+// do nothing here.
 GtkWidget* build_gtk_menu_bar(const menu::MenuBar& bar, GtkAccelGroup* accel_group, const MenuTargets& targets);
 
 // The About dialog showing the given details only; without details it shows

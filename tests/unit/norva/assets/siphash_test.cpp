@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint64_t kK0 = 0x0706050403020100ULL;
 constexpr std::uint64_t kK1 = 0x0f0e0d0c0b0a0908ULL;
 
-SipHash128 sip24(std::string_view bytes, bool wide) { return sip24(bytes, wide); }
+SipHash128 sip24(std::string_view bytes, bool wide) { return detail::siphash<2, 4>(kK0, kK1, bytes, wide); }
 SipHash128 sip13(std::uint64_t k0, std::string_view bytes, bool wide) {
   return detail::siphash<1, 3>(k0, 0, bytes, wide);
 }

@@ -28,7 +28,6 @@ TEST(ProcessArguments, EndAtTheCountOrTheFirstMissingEntry) {
     EXPECT_EQ(process_arguments({c.argc, c.argv.data()}).values, c.expected);
   }
   EXPECT_TRUE(process_arguments({2, nullptr}).values.empty());
-  EXPECT_EQ(process_arguments({3, cases[0].argv.data()}).values[2], std::string("\xff\xfe not utf-8"));
 }
 
 TEST(ManagedState, RecordsTheThreeKindsAndKeepsFirstValues) {

@@ -1,0 +1,243 @@
+// Page-side probes of the bridge. Each runs in a real page of the program and
+// reports what it saw to the site that served it.
+
+const N = () => window.__NORVA_INTERNALS__;
+
+// Records every request the page sends over the custom scheme, then lets it go.
+const sent = [];
+const realFetch = window.fetch;
+let failNextIpc = 0;
+window.fetch = function (input, init) {
+  const url = typeof input === 'string' ? input : input.url;
+  if (url.startsWith('ipc:')) {
+    const headers = {};
+    const h = new Headers((init && init.headers) || {});
+    h.forEach((v, k) => { headers[k] = v; });
+    let body = init && init.body;
+    if (body instanceof Uint8Array || body instanceof ArrayBuffer || ArrayBuffer.isView(body)) {
+      body = { bytes: Array.from(new Uint8Array(body.buffer ? body.buffer.slice(body.byteOffset, body.byteOffset + body.byteLength) : body)) };
+    }
+    sent.push({ url: url, method: init && init.method, headers: headers, body: body });
+    if (failNextIpc > 0) {
+      failNextIpc--;
+      return Promise.reject(new TypeError('blocked by the probe'));
+    }
+  }
+  return realFetch.apply(this, arguments);
+};
+
+const warnings = [];
+const realWarn = console.warn;
+console.warn = function () {
+  warnings.push(Array.from(arguments).map(String).join(' '));
+  return realWarn.apply(this, arguments);
+};
+const errors = [];
+const realError = console.error;
+console.error = function () {
+  errors.push(Array.from(arguments).map((a) => (typeof a === 'string' ? a : String(a))).join(' '));
+  return realError.apply(this, arguments);
+};
+
+// Envelopes of the fallback, seen as they are turned into text.
+const envelopes = [];
+const realStringify = JSON.stringify;
+JSON.stringify = function (value) {
+  if (value && typeof value === 'object' && '__NORVA_INVOKE_KEY__' in value) {
+    envelopes.push({ cmd: value.cmd, options: value.options, hasKey: typeof value.__NORVA_INVOKE_KEY__ === 'string' });
+  }
+  return realStringify.apply(this, arguments);
+};
+
+function settle(promise, ms) {
+  return Promise.race([
+    promise.then((value) => ({ ok: true, value: value }), (error) => ({ ok: false, error: error })),
+    new Promise((resolve) => setTimeout(() => resolve({ pending: true }), ms || 5000)),
+  ]);
+}
+
+function describeProperty(object, name) {
+  const d = Object.getOwnPropertyDescriptor(object, name);
+  if (!d) return null;
+  return { writable: !!d.writable, enumerable: !!d.enumerable, configurable: !!d.configurable, type: typeof d.value };
+}
+
+const probes = {};
+
+probes.globals = async function () {
+  const w = {};
+  for (const name of ['ipc', 'isNorva', '__NORVA_INTERNALS__', '__internal_unstable_listeners_function_id__']) {
+    w[name] = describeProperty(window, name);
+  }
+  const internals = {};
+  for (const name of ['postMessage', 'metadata', '__NORVA_PATTERN__', 'ipc', 'convertFileSrc', 'transformCallback',
+                      'unregisterCallback', 'runCallback', 'callbacks', 'invoke']) {
+    internals[name] = describeProperty(N(), name);
+  }
+  const iframe = document.createElement('iframe');
+  iframe.src = '/blank.html';
+  const loaded = new Promise((resolve) => { iframe.onload = resolve; });
+  document.body.appendChild(iframe);
+  await loaded;
+  const fw = iframe.contentWindow;
+  report('globals', {
+    window: w,
+    internals: internals,
+    isNorva: window.isNorva,
+    ipcFrozen: Object.isFrozen(window.ipc),
+    metadata: N().metadata,
+    pattern: N().__NORVA_PATTERN__,
+    patternFrozen: Object.isFrozen(N().__NORVA_PATTERN__),
+    path: N().plugins.path,
+    unregisterListener: typeof (window.__NORVA_EVENT_PLUGIN_INTERNALS__ || {}).unregisterListener,
+    print: typeof window.print,
+    convertFileSrc: N().convertFileSrc('/a b/c', 'asset'),
+    callbacksIsMap: N().callbacks instanceof Map,
+    iframe: { isNorva: fw.isNorva === undefined ? 'undefined' : fw.isNorva,
+              internals: fw.__NORVA_INTERNALS__ === undefined ? 'undefined' : 'defined' },
+  });
+};
+
+// One request over the custom scheme; reports what was sent and the answer.
+async function invokeAndReport(kind, cmd, payload, options) {
+  const before = sent.length;
+  const r = await settle(N().invoke(cmd, payload, options));
+  report(kind, { result: r, sent: sent.slice(before), warnings: warnings, envelopes: envelopes, href: location.href });
+}
+
+probes.payloads = async function () {
+  const results = [];
+  const cases = [
+    ['json', { a: 1, nested: new Map([['k', 'v']]), bytes: new Uint8Array([1, 2]) }],
+    ['buffer', new Uint8Array([7, 8, 9]).buffer],
+    ['typed', new Uint8Array([4, 5])],
+    ['array', [1, 2, 3]],
+  ];
+  for (const [name, payload] of cases) {
+    const before = sent.length;
+    const r = await settle(N().invoke('plugin:window|set_title', payload));
+    results.push({ name: name, sent: sent.slice(before), result: r });
+  }
+  report('payloads', { results: results });
+};
+
+probes.print = async function () {
+  const before = sent.length;
+  const r = await settle(window.print());
+  report('print', { result: r, sent: sent.slice(before) });
+};
+
+probes.key = async function () {
+  const r = await settle(N().invoke('plugin:app|version'));
+  report('key', { key: sent.length ? sent[sent.length - 1].headers['norva-invoke-key'] : null, result: r,
+                  href: location.href });
+  if (location.search.indexOf('then-other') >= 0 || location.hash === '#then-other') {
+    location.href = '{{OTHER}}/probe/key';
+  }
+};
+
+probes.key_then_other = async function () {
+  await probes.key();
+  location.href = '{{OTHER}}/probe/key';
+};
+
+probes.fallback = async function () {
+  failNextIpc = 1;
+  const first = await settle(N().invoke('plugin:window|set_title', { title: 'x' }));
+  const sentAfterFirst = sent.length;
+  const second = await settle(N().invoke('plugin:event|listen', { event: 'e' }));
+  report('fallback', { first: first, second: second, sent: sent.length, sentAfterFirst: sentAfterFirst,
+                       warnings: warnings, envelopes: envelopes,
+                       blocked: envelopes.map((e) => e.options && e.options.customProtocolIpcBlocked) });
+};
+
+// Every command given, over the transport the page starts with.
+async function refuseAll(commands, fallback) {
+  if (fallback) {
+    failNextIpc = 1;
+    await settle(N().invoke('plugin:warm|up'));
+  }
+  const results = {};
+  for (const cmd of commands) {
+    const r = await settle(N().invoke(cmd, {}), 5000);
+    results[cmd] = r.pending ? { pending: true } : r.ok ? { ok: r.value } : { error: r.error };
+  }
+  return results;
+}
+
+probes.refusals = async function () {
+  const commands = await (await realFetch('/commands.json')).json();
+  const fallback = location.hash === '#fallback' || location.search.indexOf('fallback') >= 0;
+  const results = await refuseAll(commands, fallback);
+  report('refusals', { results: results, fallback: fallback, usedFetchAfterWarmUp: sent.length, href: location.href });
+};
+
+probes.channel_fetch = async function () {
+  const cases = [
+    ['none', undefined],
+    ['abc', { 'Norva-Channel-Id': 'abc' }],
+    ['number', { 'Norva-Channel-Id': '12345' }],
+  ];
+  const results = {};
+  for (const [name, headers] of cases) {
+    const r = await settle(N().invoke('plugin:__NORVA_CHANNEL__|fetch', null, headers ? { headers: headers } : undefined));
+    results[name] = r;
+  }
+  report('channel_fetch', { results: results });
+};
+
+probes.wrong_key = async function () {
+  const good = await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  const wrong = key.split('').reverse().join('') === key ? key.slice(1) + 'x' : key.split('').reverse().join('');
+  const request = realFetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), {
+    method: 'POST',
+    body: '{}',
+    headers: { 'Content-Type': 'application/json', 'Norva-Callback': '1', 'Norva-Error': '2',
+               'Norva-Invoke-Key': wrong },
+  });
+  const bad = await settle(request, 3000);
+  const after = await settle(N().invoke('plugin:app|version'));
+  report('wrong_key', { good: good, bad: bad.pending ? 'pending' : 'answered', after: after, key: key, wrong: wrong });
+};
+
+function mouse(target, type, detail, x, y, button) {
+  target.dispatchEvent(new MouseEvent(type, { bubbles: true, composed: true, cancelable: true, detail: detail,
+                                               button: button || 0, clientX: x || 10, clientY: y || 10 }));
+}
+
+probes.drag = async function () {
+  document.body.innerHTML = `
+    <div id="deep" data-norva-drag-region="deep"><button id="deepButton">b</button><span id="deepSpan">s</span></div>
+    <button id="marked" data-norva-drag-region>m</button>
+    <div id="top" data-norva-drag-region="true"><span id="child">c</span></div>
+    <div id="off" data-norva-drag-region="false"><span id="offChild">o</span></div>
+    <div id="plain">p</div>`;
+  const steps = [
+    ['deepButton', [['mousedown', 1]]],
+    ['deepSpan', [['mousedown', 1]]],
+    ['marked', [['mousedown', 1]]],
+    ['child', [['mousedown', 1]]],
+    ['top', [['mousedown', 1]]],
+    ['offChild', [['mousedown', 1]]],
+    ['plain', [['mousedown', 1]]],
+    ['top', [['mousedown', 1, 0, 0, 2]]],
+    ['top', [['mousedown', 2, 10, 10], ['mouseup', 2, 30, 30]]],
+    ['top', [['mousedown', 2, 10, 10], ['mouseup', 2, 10, 10]]],
+  ];
+  const results = [];
+  for (const [id, events] of steps) {
+    const before = sent.length;
+    for (const [type, detail, x, y, button] of events) mouse(document.getElementById(id), type, detail, x, y, button);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    results.push({ id: id, events: events.map((e) => e[0] + e[1]).join(','),
+                   commands: sent.slice(before).map((s) => decodeURIComponent(s.url.replace('ipc://localhost/', ''))) });
+  }
+  report('drag', { results: results });
+};
+
+window.runProbe = function (name) {
+  const run = () => probes[name]().catch((e) => report('probe-error', { name: name, error: String(e) }));
+  if (document.readyState === 'complete') run();
+  else window.addEventListener('load', run);
+};

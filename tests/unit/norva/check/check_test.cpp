@@ -1,0 +1,357 @@
+#include "norva/check/check.hpp"
+
+#include <thread>
+
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+#include <boost/url/url.hpp>
+#include <gtest/gtest.h>
+
+#include "norva/check/fallback_message.hpp"
+#include "norva/ipc/numbers.hpp"
+
+namespace norva::check {
+namespace {
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+constexpr std::string_view kOtherKey = "0123456789abcdefghiJ";
+constexpr const char* kHosted = "https://app.quillmarsh.team";
+constexpr const char* kOtherSite = "https://other.example";
+constexpr std::uint32_t kCallbackId = 11;
+constexpr std::uint32_t kErrorId = 22;
+
+// The groups the shell registers; the channel group's fetch answers as the
+// real one does when no channel data exists.
+const std::vector<std::string> kGroups = {"path",      "event", "window", "webview",          "app",
+                                          "resources", "image", "menu",   "__NORVA_CHANNEL__"};
+
+bool free_elsewhere(std::mutex& mutex) {
+  bool free = false;
+  std::thread([&] {
+    if (mutex.try_lock()) {
+      free = true;
+      mutex.unlock();
+    }
+  }).join();
+  return free;
+}
+
+class Check : public ::testing::Test {
+ protected:
+  CheckEnvironment env() {
+    return CheckEnvironment{
+        .bridge_key = kKey,
+        .base_address = base_,
+        .app_schemes = {schemes_mutex_, schemes_},
+        .authority = {authority_mutex_, authority_},
+        .dispatch = [this](std::string_view group, Invocation& invocation) { return dispatch(group, invocation); },
+        .app_commands = app_commands_,
+        .find_webview = [this](std::string_view label) -> std::optional<WebViewHandle> {
+          if (label != "main") return std::nullopt;
+          return WebViewHandle{"main", [] { return std::string("main"); },
+                               [this](std::string script) { scripts_.push_back(std::move(script)); }};
+        },
+    };
+  }
+
+  DispatchResult dispatch(std::string_view group, Invocation& invocation) {
+    dispatched_.emplace_back(group);
+    locks_free_in_group_ = free_elsewhere(authority_mutex_) && free_elsewhere(schemes_mutex_);
+    if (group_) return group_(group, invocation);
+    if (std::find(kGroups.begin(), kGroups.end(), group) == kGroups.end()) return DispatchResult::NoGroup;
+    if (group != "__NORVA_CHANNEL__" || invocation.command != "fetch") return DispatchResult::Declined;
+    const std::string* id = find_header(invocation.request.headers, "Norva-Channel-Id");
+    invocation.slot->reject_message(id && parse_u32_decimal(*id) ? "data not found" : "missing channel id header");
+    return DispatchResult::Handled;
+  }
+
+  static Headers headers(std::string_view origin = kHosted, std::string_view key = kKey, Headers extra = {}) {
+    Headers h{{"Content-Type", "application/json"},
+              {"Norva-Invoke-Key", std::string(key)},
+              {"Origin", std::string(origin)},
+              {"Norva-Callback", std::to_string(kCallbackId)},
+              {"Norva-Error", std::to_string(kErrorId)}};
+    h.insert(h.end(), extra.begin(), extra.end());
+    return h;
+  }
+
+  // The engine's request URI for a command, as the page's script builds it.
+  static std::string uri(std::string_view command) {
+    return "ipc://localhost/" + boost::urls::encode(command, boost::urls::unreserved_chars);
+  }
+
+  std::vector<HttpResponse> send(std::string_view command, Headers h = headers(), std::string_view method = "POST",
+                                 std::string_view label = "main") {
+    std::vector<HttpResponse> answers;
+    check_scheme_request(env(), label, method, uri(command), h, "{}",
+                         [&answers](HttpResponse r) { answers.push_back(std::move(r)); });
+    return answers;
+  }
+
+  static std::string envelope(std::string_view command, std::string_view key = kKey, Json headers = Json::object()) {
+    return Json{{"cmd", command},
+                {"callback", kCallbackId},
+                {"error", kErrorId},
+                {"payload", Json::object()},
+                {"options", {{"headers", headers}, {"customProtocolIpcBlocked", true}}},
+                {"__NORVA_INVOKE_KEY__", key}}
+        .dump();
+  }
+
+  void post(std::string_view text, std::string_view page = kHosted, std::string_view label = "main") {
+    check_fallback_message(env(), label, text, page);
+  }
+
+  static std::string header(const HttpResponse& r, std::string_view name) {
+    const std::string* value = find_header(r.headers, name);
+    return value ? *value : "<none>";
+  }
+
+  static void expect_reject(const std::vector<HttpResponse>& answers, std::string_view message) {
+    ASSERT_EQ(answers.size(), 1u) << message;
+    const HttpResponse& r = answers.front();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(header(r, "Norva-Response"), "error");
+    EXPECT_EQ(header(r, "Content-Type"), "application/json");
+    EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(header(r, "Access-Control-Expose-Headers"), "Norva-Response");
+    EXPECT_EQ(r.body, Json(message).dump());
+  }
+
+  static void expect_text(const std::vector<HttpResponse>& answers, int status, std::string_view body) {
+    ASSERT_EQ(answers.size(), 1u) << body;
+    EXPECT_EQ(answers[0].status, status);
+    EXPECT_EQ(answers[0].body, body);
+    EXPECT_EQ(header(answers[0], "Content-Type"), "text/plain");
+    EXPECT_EQ(header(answers[0], "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(header(answers[0], "Access-Control-Expose-Headers"), "Norva-Response");
+  }
+
+  static std::string error_script(std::string_view message) {
+    return "window.__NORVA_INTERNALS__.runCallback(" + std::to_string(kErrorId) + ", " + Json(message).dump() + ")";
+  }
+
+  boost::urls::url base_{"https://app.quillmarsh.team/"};
+  std::mutex schemes_mutex_;
+  std::vector<std::string> schemes_;
+  std::mutex authority_mutex_;
+  AccessAuthority authority_;
+  AppCommandHandler app_commands_ = decline_every_command;
+  std::function<DispatchResult(std::string_view, Invocation&)> group_;
+
+  std::vector<std::string> scripts_;
+  std::vector<std::string> dispatched_;
+  bool locks_free_in_group_ = false;
+};
+
+// With empty grant tables, no flag and the default handler.
+struct Outcome {
+  const char* command;
+  const char* page;
+  Headers extra;  // request headers; the fallback carries them in its options
+  std::string message;
+  bool reaches_group;
+};
+
+const Outcome kOutcomes[] = {
+    {"plugin:window|internal_toggle_maximize", kHosted, {},
+     "Command plugin:window|internal_toggle_maximize not allowed by ACL", false},
+    {"plugin:window|internal_toggle_maximize", kOtherSite, {},
+     "Command plugin:window|internal_toggle_maximize not allowed by ACL", false},
+    {"plugin:webview|print", kHosted, {}, "Command plugin:webview|print not allowed by ACL", false},
+    {"plugin:__NORVA_CHANNEL__|fetch", kHosted, {}, "missing channel id header", true},
+    {"plugin:__NORVA_CHANNEL__|fetch", kOtherSite, {{"Norva-Channel-Id", "abc"}}, "missing channel id header", true},
+    {"plugin:__NORVA_CHANNEL__|fetch", kOtherSite, {{"Norva-Channel-Id", "7"}}, "data not found", true},
+    {"plugin:__NORVA_CHANNEL__|fetchx", kHosted, {}, "Command plugin:__NORVA_CHANNEL__|fetchx not allowed by ACL",
+     false},
+    {"plugin:__NORVA_CHANNEL__|fetch|x", kHosted, {},
+     "Command plugin:__NORVA_CHANNEL__|fetch|x not allowed by ACL", false},
+    {"version", kHosted, {}, "Command version not found", false},
+    {"version", "https://app.quillmarsh.team:443", {}, "Command version not found", false},
+    {"version", "norva://localhost", {}, "Command version not found", false},
+    {"version", kOtherSite, {}, "Command version not allowed by ACL", false},
+    {"version", "http://app.quillmarsh.team", {}, "Command version not allowed by ACL", false},
+    {"plugin:", kHosted, {}, "Command plugin: not allowed by ACL", false},
+    {"plugin", kHosted, {}, "Command plugin not found", false},
+    {"plugin:tray|new", kHosted, {}, "Command plugin:tray|new not allowed by ACL", false},
+};
+
+TEST_F(Check, OutcomesOverTheCustomScheme) {
+  for (const Outcome& c : kOutcomes) {
+    dispatched_.clear();
+    expect_reject(send(c.command, headers(c.page, kKey, c.extra)), c.message);
+    EXPECT_EQ(!dispatched_.empty(), c.reaches_group) << c.command;
+  }
+}
+
+TEST_F(Check, OutcomesAsFallbackMessages) {
+  for (const Outcome& c : kOutcomes) {
+    scripts_.clear();
+    Json extra = Json::object();
+    for (const auto& [name, value] : c.extra) extra[name] = value;
+    post(envelope(c.command, kKey, extra), std::string(c.page) + "/some/page?x=1#top");
+    ASSERT_EQ(scripts_.size(), 1u) << c.command;
+    EXPECT_EQ(scripts_[0], error_script(c.message)) << c.command;
+  }
+}
+
+TEST_F(Check, PercentDecodedCommandAddress) {
+  std::vector<HttpResponse> answers;
+  check_scheme_request(env(), "main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers(), "",
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  expect_reject(answers, "Command plugin:webview|print not allowed by ACL");
+}
+
+TEST_F(Check, MethodsOtherThanPost) {
+  auto options = send("version", {}, "OPTIONS", "nobody");
+  ASSERT_EQ(options.size(), 1u);
+  EXPECT_EQ(options[0].status, 200);
+  EXPECT_EQ(options[0].body, "");
+  EXPECT_EQ(header(options[0], "Access-Control-Allow-Headers"), "*");
+  EXPECT_EQ(header(options[0], "Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(header(options[0], "Access-Control-Expose-Headers"), "Norva-Response");
+  EXPECT_EQ(header(options[0], "Content-Type"), "<none>");
+
+  for (const char* method : {"GET", "PUT", "post", ""}) {
+    expect_text(send("version", headers(), method, "nobody"), 405, "only POST and OPTIONS are allowed");
+  }
+}
+
+TEST_F(Check, UnreadableRequestsGetTheirMessage) {
+  expect_text(send("version", headers(), "POST", "nobody"), 500, "failed to acquire webview reference");
+  expect_text(send("version", {{"Origin", kHosted}}), 500, "missing Norva-Invoke-Key header");
+  expect_text(send("version", headers("null")), 500, "Origin header is not a valid URL");
+  EXPECT_TRUE(dispatched_.empty());
+}
+
+TEST_F(Check, WrongKeyGetsNoAnswerAndOneLineNamingNoKey) {
+  const std::string wrong_keys[] = {std::string(kOtherKey), std::string(kKey.substr(0, 19)), std::string(kKey) + "x",
+                                    ""};
+  for (const std::string& wrong : wrong_keys) {
+    testing::internal::CaptureStderr();
+    auto answers = send("plugin:__NORVA_CHANNEL__|fetch", headers(kHosted, wrong));
+    post(envelope("version", wrong));
+    std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(answers.empty()) << wrong;
+    EXPECT_TRUE(scripts_.empty()) << wrong;
+    EXPECT_TRUE(dispatched_.empty()) << wrong;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_NE(err.find("bridge key did not match"), std::string::npos) << err;
+    EXPECT_EQ(err.find(kKey), std::string::npos);
+    if (!wrong.empty()) {
+      EXPECT_EQ(err.find(wrong), std::string::npos);
+    }
+  }
+  // The next request with the right key is answered as ever.
+  expect_reject(send("version", headers(kOtherSite)), "Command version not allowed by ACL");
+}
+
+TEST_F(Check, UnreadableFallbackMessages) {
+  post("not json");
+  ASSERT_EQ(scripts_.size(), 1u);
+  EXPECT_EQ(scripts_[0], "console.error(" + Json(read_fallback_message("not json").error()).dump() + ")");
+
+  scripts_.clear();
+  post(R"({"callback":1,"error":2,"payload":{},"__NORVA_INVOKE_KEY__":"k"})");
+  ASSERT_EQ(scripts_.size(), 1u);
+  EXPECT_EQ(scripts_[0], "console.error(\"invalid fallback message: member \\\"cmd\\\" is missing\")");
+
+  scripts_.clear();
+  post(envelope("version"), kHosted, "nobody");  // no such web view
+  post(envelope("version"), "not a url");        // a page address that is no URL
+  post("not json", kHosted, "nobody");
+  EXPECT_TRUE(scripts_.empty());
+  EXPECT_TRUE(dispatched_.empty());
+}
+
+TEST_F(Check, GrantedCommandReachesItsGroupWithTheGrants) {
+  authority_.allowed["plugin:window|close"] = {
+      CommandGrant{ExecutionContext{true, std::nullopt}, {"main"}, {}, 9}};
+  std::vector<std::uint64_t> scopes;
+  group_ = [&](std::string_view group, Invocation& invocation) {
+    EXPECT_EQ(group, "window");
+    EXPECT_EQ(invocation.command, "close");
+    EXPECT_EQ(invocation.request.command, "plugin:window|close");
+    if (invocation.access) {
+      for (const auto& grant : *invocation.access) scopes.push_back(grant.scope_id.value_or(0));
+    }
+    invocation.slot->resolve(Json("closed"));
+    return DispatchResult::Handled;
+  };
+  auto answers = send("plugin:window|close");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(header(answers[0], "Norva-Response"), "ok");
+  EXPECT_EQ(answers[0].body, "\"closed\"");
+  EXPECT_EQ(scopes, (std::vector<std::uint64_t>{9}));
+  EXPECT_TRUE(locks_free_in_group_);
+
+  // The same grant gives a page of another site nothing.
+  expect_reject(send("plugin:window|close", headers(kOtherSite)), "Command plugin:window|close not allowed by ACL");
+}
+
+TEST_F(Check, GroupDispatchRunsWithoutTheCheckLocks) {
+  send("plugin:__NORVA_CHANNEL__|fetch");
+  ASSERT_EQ(dispatched_, (std::vector<std::string>{"__NORVA_CHANNEL__"}));
+  EXPECT_TRUE(locks_free_in_group_);
+}
+
+TEST_F(Check, GroupThatDeclinesOrIsMissing) {
+  authority_.allowed["plugin:window|nope"] = {CommandGrant{ExecutionContext{true, std::nullopt}, {"*"}, {}, {}}};
+  authority_.allowed["plugin:tray|new"] = {CommandGrant{ExecutionContext{true, std::nullopt}, {"*"}, {}, {}}};
+  expect_reject(send("plugin:window|nope"), "Command nope not found");
+  expect_reject(send("plugin:tray|new"), "plugin tray not found");
+}
+
+TEST_F(Check, ApplicationHandlerTakesUnprefixedCommands) {
+  app_commands_ = [](Invocation& invocation) {
+    if (invocation.command != "version") return false;
+    invocation.slot->resolve(Json("1.0"));
+    return true;
+  };
+  auto answers = send("version");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(header(answers[0], "Norva-Response"), "ok");
+  expect_reject(send("other"), "Command other not found");
+}
+
+TEST_F(Check, NoRequestIsAnsweredTwice) {
+  // A group that answers and then declines, and one that answers twice.
+  authority_.allowed["plugin:window|close"] = {CommandGrant{ExecutionContext{true, std::nullopt}, {"*"}, {}, {}}};
+  group_ = [](std::string_view, Invocation& invocation) {
+    invocation.slot->resolve(Json(1));
+    invocation.slot->reject_message("again");
+    return DispatchResult::Declined;
+  };
+  auto answers = send("plugin:window|close");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(header(answers[0], "Norva-Response"), "ok");
+
+  post(envelope("plugin:window|close"));
+  ASSERT_EQ(scripts_.size(), 1u);
+  EXPECT_EQ(scripts_[0], "window.__NORVA_INTERNALS__.runCallback(11, 1)");
+}
+
+TEST_F(Check, GroupMayAnswerLaterFromAnotherThread) {
+  authority_.allowed["plugin:window|close"] = {CommandGrant{ExecutionContext{true, std::nullopt}, {"*"}, {}, {}}};
+  AnswerSlotPtr kept;
+  group_ = [&](std::string_view, Invocation& invocation) {
+    kept = invocation.slot;
+    return DispatchResult::Handled;
+  };
+  std::vector<HttpResponse> later;
+  std::mutex mutex;
+  check_scheme_request(env(), "main", "POST", uri("plugin:window|close"), headers(), "",
+                       [&](HttpResponse r) {
+                         std::lock_guard lock(mutex);
+                         later.push_back(std::move(r));
+                       });
+  std::thread([slot = kept] { slot->resolve(Json("done")); }).join();
+  std::thread([slot = kept] { slot->resolve(Json("twice")); }).join();
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].body, "\"done\"");
+  EXPECT_EQ(header(later[0], "Norva-Response"), "ok");
+}
+
+}  // namespace
+}  // namespace norva::check

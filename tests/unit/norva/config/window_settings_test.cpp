@@ -1,0 +1,223 @@
+#include "norva/config/window_settings.hpp"
+
+#include <string>
+
+#include <boost/url/parse.hpp>
+#include <gtest/gtest.h>
+
+namespace norva {
+namespace {
+
+WindowSettings parse_ok(std::string_view text) {
+  auto s = window_settings_from_json(text);
+  EXPECT_TRUE(s) << text << ": " << (s ? "" : s.error());
+  return s ? *s : WindowSettings{};
+}
+
+TEST(WindowSettingsFromJson, AnEmptyObjectGivesTheDefaults) {
+  const WindowSettings s = parse_ok("{}");
+  EXPECT_EQ(s, WindowSettings{});
+  EXPECT_EQ(s.label, "main");
+  EXPECT_EQ(s.url, PageAddress::app("index.html"));
+  EXPECT_EQ(s.width, 800.0);
+  EXPECT_EQ(s.height, 600.0);
+  EXPECT_EQ(s.title, "Norva App");
+}
+
+TEST(WindowSettingsFromJson, ReadsEveryKindOfValue) {
+  const WindowSettings s = parse_ok(R"({
+    "label": "editor", "create": false, "url": "https://app.example.test/doc", "userAgent": "UA",
+    "x": 10, "y": 20.5, "width": 1280, "height": 800.25, "minWidth": 1024, "maxHeight": null,
+    "preventOverflow": {"width": 4, "height": 8}, "title": "Quillmarsh", "alwaysOnTop": true,
+    "windowClassname": "qm", "theme": "Dark", "titleBarStyle": "overlay",
+    "trafficLightPosition": {"x": 12, "y": 18}, "tabbingIdentifier": "docs",
+    "windowEffects": {"effects": ["sidebar", "popover"], "state": "active", "radius": 6.5, "color": [1, 2, 3]},
+    "proxyUrl": "socks5://127.0.0.1:1080", "devtools": false, "backgroundColor": "#102030",
+    "backgroundThrottling": "suspend", "dataDirectory": "profiles/a",
+    "dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255], "scrollBarStyle": "fluentOverlay",
+    "generalAutofillEnabled": false
+  })");
+  EXPECT_EQ(s.label, "editor");
+  EXPECT_FALSE(s.create);
+  EXPECT_EQ(s.url, PageAddress::external("https://app.example.test/doc"));
+  EXPECT_EQ(s.user_agent, "UA");
+  EXPECT_EQ(s.x, 10.0);
+  EXPECT_EQ(s.y, 20.5);
+  EXPECT_EQ(s.width, 1280.0);
+  EXPECT_EQ(s.height, 800.25);
+  EXPECT_EQ(s.min_width, 1024.0);
+  EXPECT_FALSE(s.max_height);
+  EXPECT_EQ(s.prevent_overflow, PreventOverflow(Margin{4, 8}));
+  EXPECT_EQ(s.title, "Quillmarsh");
+  EXPECT_TRUE(s.always_on_top);
+  EXPECT_EQ(s.window_classname, "qm");
+  EXPECT_EQ(s.theme, Theme::Dark);
+  EXPECT_EQ(s.title_bar_style, TitleBarStyle::Overlay);
+  EXPECT_EQ(s.traffic_light_position, (Position{12, 18}));
+  EXPECT_EQ(s.tabbing_identifier, "docs");
+  EXPECT_EQ(s.window_effects, (WindowEffects{{"sidebar", "popover"}, WindowEffects::State::Active, 6.5, Color{1, 2, 3, 255}}));
+  EXPECT_EQ(s.proxy_url, "socks5://127.0.0.1:1080");
+  EXPECT_EQ(s.devtools, false);
+  EXPECT_EQ(s.background_color, (Color{0x10, 0x20, 0x30, 0xff}));
+  EXPECT_EQ(s.background_throttling, BackgroundThrottling::Suspend);
+  EXPECT_EQ(s.data_directory, "profiles/a");
+  ASSERT_TRUE(s.data_store_identifier);
+  EXPECT_EQ((*s.data_store_identifier)[15], 255);
+  EXPECT_EQ(s.scroll_bar_style, ScrollBarStyle::FluentOverlay);
+  EXPECT_FALSE(s.general_autofill_enabled);
+}
+
+TEST(WindowSettingsFromJson, AcceptsTheAliasesOfMultiWordKeys) {
+  const WindowSettings s = parse_ok(R"({
+    "min-width": 1, "drag-drop-enabled": false, "title-bar-style": "transparent",
+    "visible-on-all-workspaces": true, "user-agent": "UA", "requested-by-scene-identifier": "scene",
+    "disable_input_accessory_view": true
+  })");
+  EXPECT_EQ(s.min_width, 1.0);
+  EXPECT_FALSE(s.drag_drop_enabled);
+  EXPECT_EQ(s.title_bar_style, TitleBarStyle::Transparent);
+  EXPECT_TRUE(s.visible_on_all_workspaces);
+  EXPECT_EQ(s.user_agent, "UA");
+  EXPECT_EQ(s.requested_by_scene_identifier, "scene");
+  EXPECT_TRUE(s.disable_input_accessory_view);
+  EXPECT_TRUE(parse_ok(R"({"disable-input-accessory-view": true})").disable_input_accessory_view);
+}
+
+TEST(WindowSettingsFromJson, PageAddressKindFollowsTheText) {
+  struct Case {
+    const char* url;
+    PageAddress::Kind kind;
+  };
+  const Case cases[] = {
+      {"https://app.example.test/", PageAddress::Kind::External},
+      {"about:blank", PageAddress::Kind::External},
+      {"norva://localhost/index.html", PageAddress::Kind::CustomProtocol},
+      {"NORVA://localhost/", PageAddress::Kind::CustomProtocol},
+      {"index.html", PageAddress::Kind::App},
+      {"/", PageAddress::Kind::App},
+      {"docs/page.html?x=1#top", PageAddress::Kind::App},
+  };
+  for (const auto& c : cases) {
+    const WindowSettings s = parse_ok(std::string(R"({"url": ")") + c.url + "\"}");
+    EXPECT_EQ(s.url, (PageAddress{c.kind, c.url})) << c.url;
+  }
+}
+
+TEST(WindowSettingsFromJson, ThemeAndTitleBarStyleReadAnyTextWithoutRegardToCase) {
+  EXPECT_EQ(parse_ok(R"({"theme": "DARK"})").theme, Theme::Dark);
+  EXPECT_EQ(parse_ok(R"({"theme": "light"})").theme, Theme::Light);
+  EXPECT_EQ(parse_ok(R"({"theme": "solarized"})").theme, Theme::Light);
+  EXPECT_EQ(parse_ok(R"({"theme": null})").theme, std::nullopt);
+  EXPECT_EQ(parse_ok(R"({"titleBarStyle": "Transparent"})").title_bar_style, TitleBarStyle::Transparent);
+  EXPECT_EQ(parse_ok(R"({"titleBarStyle": "OVERLAY"})").title_bar_style, TitleBarStyle::Overlay);
+  EXPECT_EQ(parse_ok(R"({"titleBarStyle": "unified"})").title_bar_style, TitleBarStyle::Visible);
+}
+
+TEST(WindowSettingsFromJson, PreventOverflowAndColourForms) {
+  EXPECT_EQ(parse_ok(R"({"preventOverflow": true})").prevent_overflow, PreventOverflow(true));
+  EXPECT_EQ(parse_ok(R"({"preventOverflow": false})").prevent_overflow, PreventOverflow(false));
+  EXPECT_EQ(parse_ok(R"({"backgroundColor": "#A0b0C0d0"})").background_color, (Color{0xa0, 0xb0, 0xc0, 0xd0}));
+  EXPECT_EQ(parse_ok(R"({"backgroundColor": [1, 2, 3, 4]})").background_color, (Color{1, 2, 3, 4}));
+}
+
+struct ErrorCase {
+  const char* json;
+  const char* error;  // the whole error text, or a part of it for the reader's own
+};
+
+class WindowSettingsErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(WindowSettingsErrors, AreReportedNamingTheKey) {
+  auto s = window_settings_from_json(GetParam().json);
+  ASSERT_FALSE(s) << GetParam().json;
+  EXPECT_NE(s.error().find(GetParam().error), std::string::npos) << s.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowSettingsErrors,
+    ::testing::Values(
+        ErrorCase{R"({"colour": "red"})", "unknown field `colour`"},
+        ErrorCase{R"({"window-classname": "x"})", "unknown field `window-classname`"},
+        ErrorCase{R"({"Min-Width": 1})", "unknown field `Min-Width`"},
+        ErrorCase{R"({"min-width-": 1})", "unknown field `min-width-`"},
+        ErrorCase{R"({"disable_input-accessory_view": true})", "unknown field `disable_input-accessory_view`"},
+        ErrorCase{R"({"title": "a", "title": "b"})", "duplicate field `title`"},
+        ErrorCase{R"({"minWidth": 1, "min-width": 2})", "duplicate field `minWidth`"},
+        ErrorCase{R"({"disable_input_accessory_view": true, "disableInputAccessoryView": false})",
+                  "duplicate field `disableInputAccessoryView`"},
+        ErrorCase{R"({"preventOverflow": {"width": 1, "width": 2, "height": 3}})", "duplicate field `width`"},
+        ErrorCase{R"({"width": "wide"})", "invalid value for `width`: expected a number"},
+        ErrorCase{R"({"drag-drop-enabled": 1})", "invalid value for `drag-drop-enabled`: expected a boolean"},
+        ErrorCase{R"({"title": null})", "invalid value for `title`: expected a string"},
+        ErrorCase{R"({"titleBarStyle": null})", "invalid value for `titleBarStyle`"},
+        ErrorCase{R"({"theme": 1})", "invalid value for `theme`"},
+        ErrorCase{R"({"preventOverflow": {"width": 1}})", "missing field `height`"},
+        ErrorCase{R"({"preventOverflow": {"width": -1, "height": 1}})", "invalid value for `preventOverflow`"},
+        ErrorCase{R"({"preventOverflow": {"width": 4294967296, "height": 1}})", "invalid value for `preventOverflow`"},
+        ErrorCase{R"({"backgroundColor": "#12345"})", "invalid value for `backgroundColor`"},
+        ErrorCase{R"({"backgroundColor": "#12345g"})", "invalid value for `backgroundColor`"},
+        ErrorCase{R"({"backgroundColor": [256, 0, 0]})", "invalid value for `backgroundColor`"},
+        ErrorCase{R"({"dataStoreIdentifier": [1, 2, 3]})", "invalid value for `dataStoreIdentifier`"},
+        ErrorCase{R"({"proxyUrl": "not a url"})", "invalid value for `proxyUrl`: invalid URL"},
+        ErrorCase{R"({"backgroundThrottling": "sometimes"})", "expected one of `disabled`, `suspend`, `throttle`"},
+        ErrorCase{R"({"windowEffects": {"effects": ["a"], "blur": 1}})", "unknown field `blur`"},
+        ErrorCase{R"({"trafficLightPosition": {"x": 1}})", "missing field `y`"},
+        ErrorCase{R"([])", "window settings must be a JSON object"},
+        ErrorCase{R"({"title": )", "parse error"}, ErrorCase{"", "parse error"}));
+
+TEST(ValidateWindowLabel, AllowsLettersDigitsAndFourMarks) {
+  for (std::string_view label : {"main", "Editor2", "a-b/c:d_e", "0", ""}) {
+    EXPECT_TRUE(validate_window_label(label)) << label;
+  }
+  using namespace std::string_view_literals;
+  for (std::string_view label : {"a b"sv, "a.b"sv, "main!"sv, "f\xC3\xAAte"sv, "tab\t"sv, "a\0b"sv}) {
+    auto r = validate_window_label(label);
+    ASSERT_FALSE(r) << label;
+    EXPECT_EQ(r.error(), "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`.");
+  }
+}
+
+struct ResolveCase {
+  PageAddress address;
+  const char* base;
+  const char* resolved;
+};
+
+class ResolvePageAddress : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolvePageAddress, GivesTheAddressToLoad) {
+  auto base = boost::urls::parse_uri(GetParam().base);
+  ASSERT_TRUE(base);
+  auto url = resolve_page_address(GetParam().address, boost::urls::url(*base));
+  ASSERT_TRUE(url) << url.error();
+  EXPECT_EQ(url->buffer(), GetParam().resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolvePageAddress,
+    ::testing::Values(
+        ResolveCase{PageAddress::app("/"), "https://app.quillmarsh.team/", "https://app.quillmarsh.team/"},
+        ResolveCase{PageAddress::app("index.html"), "https://app.example.test/start?x=1", "https://app.example.test/start?x=1"},
+        ResolveCase{PageAddress::app("/"), "https://app.example.test/a/b", "https://app.example.test/"},
+        ResolveCase{PageAddress::app("page.html"), "https://app.example.test/a/b", "https://app.example.test/a/page.html"},
+        ResolveCase{PageAddress::app("../up?q=1#f"), "https://app.example.test/a/b/c", "https://app.example.test/a/up?q=1#f"},
+        ResolveCase{PageAddress::app("index.html/"), "norva://localhost", "norva://localhost/index.html/"},
+        ResolveCase{PageAddress::app("/"), "norva://localhost", "norva://localhost/"},
+        ResolveCase{PageAddress::external("https://other.example.test/x?y"), "https://app.example.test/",
+                    "https://other.example.test/x?y"},
+        ResolveCase{PageAddress::custom_protocol("norva://localhost/a.html"), "https://app.example.test/",
+                    "norva://localhost/a.html"}));
+
+TEST(ResolvePageAddressErrors, DataUrlsAndUnparsableAddresses) {
+  const boost::urls::url base("https://app.example.test/");
+  const std::string data_error = "data URLs are not supported without the `webview-data-url` feature.";
+  EXPECT_EQ(resolve_page_address(PageAddress::external("data:text/html,hi"), base).error(), data_error);
+  EXPECT_EQ(resolve_page_address(PageAddress::app("DATA:text/plain,x"), base).error(), data_error);
+  EXPECT_EQ(resolve_page_address(PageAddress::app("index.html"), boost::urls::url("data:text/html,x")).error(),
+            data_error);
+  EXPECT_FALSE(resolve_page_address(PageAddress::external("not a url"), base));
+  EXPECT_FALSE(resolve_page_address(PageAddress::app("a b"), base));
+}
+
+}  // namespace
+}  // namespace norva
