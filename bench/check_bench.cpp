@@ -52,7 +52,7 @@ void CheckRefusedRequest(benchmark::State& state) {
         return check::WebViewHandle{std::string(label), [] { return std::string("main"); }, [](std::string) {}};
       },
   };
-  std::size_t refused = 0;
+  benchmark::IterationCount refused = 0;
   for (auto _ : state) {
     check::check_scheme_request(env, "main", "POST", kUri, headers, kBody, [&refused](HttpResponse response) {
       refused += response.status == 200;

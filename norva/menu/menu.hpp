@@ -127,6 +127,14 @@ inline constexpr std::array<KindInfo, 19> kKinds = {{
     {PredefinedKind::None, "", false, '\0', {}, Action::None},
 }};
 
+// kind_info indexes the table by kind.
+static_assert([] {
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    if (static_cast<std::size_t>(kKinds[i].kind) != i) return false;
+  }
+  return true;
+}());
+
 constexpr const KindInfo& kind_info(PredefinedKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
 // The label as shown: a single "&" marks a mnemonic and goes, "&&" shows as

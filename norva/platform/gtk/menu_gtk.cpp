@@ -151,16 +151,6 @@ GtkWidget* open_about = nullptr;
 
 void on_about_response(GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
-GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
-  if (!icon.check_conversion()) return nullptr;
-  auto bytes = icon.bytes();
-  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(data, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(data);
-  return pixbuf;
-}
-
 void apply(GtkAboutDialog* about, const menu::AboutDetails& d) {
   if (d.name) gtk_about_dialog_set_program_name(about, d.name->c_str());
   if (d.version || d.short_version) {
@@ -232,6 +222,16 @@ void show_about_dialog(GtkWindow* parent, const menu::AboutDetails* details) {
   if (details != nullptr) apply(GTK_ABOUT_DIALOG(dialog), *details);
   g_signal_connect(dialog, "response", G_CALLBACK(on_about_response), nullptr);
   gtk_window_present(GTK_WINDOW(dialog));
+}
+
+GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
+  if (!icon.check_conversion()) return nullptr;
+  auto bytes = icon.bytes();
+  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(data, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(data);
+  return pixbuf;
 }
 
 }  // namespace norva::platform::gtk

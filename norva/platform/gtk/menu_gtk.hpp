@@ -36,4 +36,7 @@ GtkWidget* build_gtk_menu_bar(const menu::MenuBar& bar, GtkAccelGroup* accel_gro
 // the application's name alone. An open About dialog is replaced.
 void show_about_dialog(GtkWindow* parent, const menu::AboutDetails* details);
 
+// The icon as a pixbuf, or null when its size and bytes disagree.
+GdkPixbuf* icon_pixbuf(const RgbaIcon& icon);
+
 }  // namespace norva::platform::gtk

@@ -179,16 +179,7 @@ class GtkPlatform final : public Platform {
   WebKitWebContext* context_for(const WebViewSpec& spec, bool incognito);
   void window_destroyed(GtkWindow* window);
   void handle_scheme(WebKitURISchemeRequest* request);
-  // The details the bar's About item carries, if it has one.
-  const menu::AboutDetails* about_details() const {
-    if (!main_menu_) return nullptr;
-    for (const auto& submenu : main_menu_->submenus) {
-      for (const auto& item : submenu.items) {
-        if (item.about) return &*item.about;
-      }
-    }
-    return nullptr;
-  }
+  const menu::AboutDetails* about_details() const { return main_menu_ ? main_menu_->about_details() : nullptr; }
   ViewRecord* record_of(WebKitWebView* view) {
     auto it = views_.find(view);
     return it == views_.end() ? nullptr : it->second.get();
@@ -376,15 +367,6 @@ void GtkPlatform::window_destroyed(GtkWindow* window) {
   if (windows_.empty() && last_closed_) last_closed_();
 }
 
-GdkPixbuf* icon_pixbuf(const RgbaIcon& icon) {
-  auto bytes = icon.bytes();
-  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(data, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(data);
-  return pixbuf;
-}
-
 void apply_background(GtkWidget* window, WebKitWebView* view, const Color& c) {
   GdkRGBA rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
   webkit_web_view_set_background_color(view, &rgba);
@@ -446,9 +428,10 @@ std::expected<Window*, std::string> GtkPlatform::create_window(const WindowSetti
   gtk_window_set_role(gwin, s.label.c_str());
   if (s.window_classname) gtk_window_set_wmclass(gwin, s.window_classname->c_str(), s.window_classname->c_str());
   if (icon != nullptr) {
-    GdkPixbuf* pixbuf = icon_pixbuf(*icon);
-    gtk_window_set_icon(gwin, pixbuf);
-    g_object_unref(pixbuf);
+    if (GdkPixbuf* pixbuf = gtk::icon_pixbuf(*icon)) {
+      gtk_window_set_icon(gwin, pixbuf);
+      g_object_unref(pixbuf);
+    }
   }
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

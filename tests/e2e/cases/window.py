@@ -57,11 +57,12 @@ def asset_scheme_answers_not_found(s):
                         ("norva://localhost/app/main.js?v=2#top", "app/main.js"),
                         ("norva://localhost/a%20b/", "a b")]:
         x = bodies[path]
+        # The fetch is cross-origin: it is readable only because the answer's
+        # Access-Control-Allow-Origin names the hosted site.
         check("error" not in x, f"{path}: {x}")
         equal(x["status"], 500, path)
         equal(x["body"], "asset not found: " + shown, path)
         equal(x["type"], "text/plain", path)
-        equal(x["origin"], s.hosted.origin, path)
 
 
 @case

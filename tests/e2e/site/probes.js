@@ -203,7 +203,8 @@ probes.wrong_key = async function () {
 
 function mouse(target, type, detail, x, y, button) {
   target.dispatchEvent(new MouseEvent(type, { bubbles: true, composed: true, cancelable: true, detail: detail,
-                                               button: button || 0, clientX: x || 10, clientY: y || 10 }));
+                                               button: button || 0, clientX: x || 10, clientY: y || 10,
+                                               screenX: x || 10, screenY: y || 10 }));
 }
 
 probes.drag = async function () {

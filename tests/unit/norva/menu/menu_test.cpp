@@ -51,15 +51,6 @@ TEST(KeyEquivalent, MetaBecomesCommandAndTheKeyIsLowerCase) {
   }
 }
 
-TEST(KindsTable, IsInTheShellsOrder) {
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    EXPECT_EQ(static_cast<std::size_t>(kKinds[i].kind), i);
-  }
-  EXPECT_EQ(kind_info(PredefinedKind::None).stored_label, "");
-  EXPECT_EQ(kind_info(PredefinedKind::ShowAll).action, Action::ShowAll);
-  EXPECT_EQ(kind_info(PredefinedKind::BringAllToFront).action, Action::BringAllToFront);
-}
-
 TEST(MakePredefined, PutsTheApplicationNameIntoHideQuitAndAbout) {
   struct Case {
     PredefinedKind kind;

@@ -1,0 +1,82 @@
+"""The page request check in the real engine, over both transports and from
+the hosted site and another one."""
+
+from harness import case, check, equal
+
+
+def expect_all_refused(results, commands):
+    equal(sorted(results), sorted(commands), "every command answered")
+    for cmd in commands:
+        equal(results[cmd], {"error": f"Command {cmd} not allowed by ACL"}, cmd)
+
+
+@case
+def every_command_is_refused_from_the_hosted_site(s):
+    s.serve_commands()
+    commands = s.commands()
+    equal(len(commands), 163, "commands in the tables")
+    s.start("probe:refusals")
+    r = s.hosted.report(kind="refusals", timeout=60)
+    expect_all_refused(r["results"], commands)
+
+
+@case
+def every_command_is_refused_over_the_fallback(s):
+    s.serve_commands()
+    commands = s.commands()
+    s.start("fallback-refusals.html")
+    r = s.hosted.report(kind="refusals", timeout=90)
+    check(r["fallback"], "the page used the fallback")
+    equal(r["usedFetchAfterWarmUp"], 1, "custom-scheme requests")
+    expect_all_refused(r["results"], commands)
+
+
+@case
+def every_command_is_refused_from_another_site(s):
+    s.serve_commands()
+    commands = s.commands()
+    s.start("to-other-refusals.html")
+    r = s.other.report(kind="refusals", timeout=60)
+    check(r["href"].startswith(s.other.origin), "ran on the other site")
+    expect_all_refused(r["results"], commands)
+    s2 = s.other.report(kind="refusals", timeout=90)
+    check(s2["fallback"], "the second run used the fallback")
+    expect_all_refused(s2["results"], commands)
+
+
+@case
+def commands_without_the_prefix(s):
+    s.hosted.routes["/commands.json"] = (200, '["version", "plugin:", "plugin", "plugin:__NORVA_CHANNEL__|fetchx"]',
+                                         "application/json", ())
+    s.other.routes["/commands.json"] = s.hosted.routes["/commands.json"]
+    s.start("to-other-refusals.html")
+    local = s.hosted.report(kind="refusals")["results"]
+    equal(local["version"], {"error": "Command version not found"}, "version, hosted")
+    equal(local["plugin"], {"error": "Command plugin not found"}, "plugin, hosted")
+    equal(local["plugin:"], {"error": "Command plugin: not allowed by ACL"}, "plugin:, hosted")
+    equal(local["plugin:__NORVA_CHANNEL__|fetchx"],
+          {"error": "Command plugin:__NORVA_CHANNEL__|fetchx not allowed by ACL"}, "fetch with more")
+    remote = s.other.report(kind="refusals")["results"]
+    equal(remote["version"], {"error": "Command version not allowed by ACL"}, "version, other site")
+
+
+@case
+def the_channel_fetch_reaches_its_group(s):
+    s.start("probe:channel_fetch")
+    r = s.hosted.report(kind="channel_fetch")["results"]
+    equal(r["none"], {"ok": False, "error": "missing channel id header"}, "no header")
+    equal(r["abc"], {"ok": False, "error": "missing channel id header"}, "abc")
+    equal(r["number"], {"ok": False, "error": "data not found"}, "a number")
+
+
+@case
+def a_wrong_key_gets_no_answer_and_one_line(s):
+    p = s.start("probe:wrong_key")
+    r = s.hosted.report(kind="wrong_key", timeout=30)
+    equal(r["bad"], "pending", "the wrong-key request")
+    equal(r["good"], {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}, "before")
+    equal(r["after"], {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}, "after")
+    err = p.own_stderr()
+    lines = [l for l in err.splitlines() if l.strip()]
+    equal(len(lines), 1, f"standard error lines: {err!r}")
+    check(r["key"] not in err and r["wrong"] not in err, "no key on standard error")

@@ -1,0 +1,52 @@
+"""The default menu bar under Xvfb: its keys, its items and the About panel."""
+
+import time
+
+from harness import case, check, equal
+
+
+@case
+def close_window_key_ends_the_program(s):
+    p = s.start("window.html")
+    s.hosted.report(kind="loaded")
+    s.screenshot("menu-bar.png")
+    s.key("ctrl+w")
+    equal(p.wait(), 0, "exit status")
+    equal(p.own_stderr(), "", "standard error")
+
+
+@case
+def quit_key_ends_the_program_without_a_close_request(s):
+    p = s.start("edit.html")
+    s.hosted.report(kind="ready")
+    s.key("ctrl+q")
+    equal(p.wait(), 0, "exit status")
+    s.hosted.no_report(1.0)
+
+
+@case
+def copy_and_paste_move_a_selection_within_the_page(s):
+    s.start("edit.html")
+    s.hosted.report(kind="ready")
+    wid = s.window_id()
+    s.key("ctrl+a", wid)
+    s.key("ctrl+c", wid)
+    s.key("F2", wid)
+    time.sleep(0.3)
+    s.key("ctrl+v", wid)
+    r = s.hosted.report(kind="pasted")
+    equal(r["value"], "moved by the clipboard", "pasted text")
+
+
+@case
+def about_opens_a_dialog_with_the_name_and_version(s):
+    s.start("window.html")
+    s.hosted.report(kind="loaded")
+    wid = s.window_id()
+    # The application menu is the bar's first title; About is its first item.
+    s.display.run("xdotool", "mousemove", "--window", wid, "30", "10", "click", "1")
+    time.sleep(0.8)
+    s.display.run("xdotool", "mousemove", "--window", wid, "50", "36", "click", "1")
+    about = s.window_id("About Quillmarsh", timeout=10)
+    check(about, "an About dialog")
+    s.screenshot("about.png")
