@@ -112,6 +112,6 @@ class Platform {
 };
 
 // The backend of this build. Fails (with its message) off the main thread.
-std::expected<std::unique_ptr<Platform>, std::string> make_platform(int argc, char** argv);
+std::expected<std::unique_ptr<Platform>, std::string> make_platform();
 
 }  // namespace norva::platform

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "norva/app/application.hpp"
-#include "norva/base/process_args.hpp"
 
 namespace quillmarsh {
 namespace {
@@ -51,9 +50,7 @@ norva::ApplicationContext build_context(norva::AssetTable assets) {
 void launch_application() {
   norva::BuilderDefaults defaults = norva::make_builder_defaults();
   norva::ApplicationContext context = build_context(norva::AssetTable{});
-  auto app = norva::Application::build(std::move(context), std::move(defaults), [] {
-    return norva::platform::make_platform(norva::system_arguments().argc, norva::system_arguments().argv);
-  });
+  auto app = norva::Application::build(std::move(context), std::move(defaults), norva::platform::make_platform);
   if (!app) norva::fatal("error while running Quillmarsh desktop application: " + app.error().debug_text());
   (*app)->run([](const norva::RunEvent&) {});
 }

@@ -515,9 +515,10 @@ std::expected<Window*, std::string> GtkPlatform::create_window(const WindowSetti
 
 }  // namespace
 
-std::expected<std::unique_ptr<Platform>, std::string> make_platform(int argc, char** argv) {
+std::expected<std::unique_ptr<Platform>, std::string> make_platform() {
   if (::gettid() != ::getpid()) return std::unexpected("On macOS, `EventLoop` must be created on the main thread!");
-  if (!gtk_init_check(&argc, &argv)) return std::unexpected("failed to initialise the windowing system");
+  // The program acts on no argument, so the toolkit gets none to parse.
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("failed to initialise the windowing system");
   return std::make_unique<GtkPlatform>();
 }
 

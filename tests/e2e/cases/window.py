@@ -87,3 +87,12 @@ def a_killed_web_process_is_reloaded(s):
     s.hosted.report(kind="loaded", timeout=30)
     check(s.hosted.hits.count("/") >= loads, "the page was fetched again")
     check(p.running(), "the program runs on")
+
+
+@case
+def arguments_change_nothing(s):
+    # Arguments a toolkit would read, and bytes that are not UTF-8.
+    p = s.start("window.html", args=[b"--display=:999", b"--name=other", b"\xff\xfe", b"plain"])
+    r = s.hosted.report(kind="loaded")
+    equal((r["width"], r["height"]), (1280, 800), "inner size")
+    check(p.running(), "the program runs")
