@@ -19,8 +19,5 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 
-if [ -f fuzz/CMakeLists.txt ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLMARSH_FUZZ=ON -DQUILLMARSH_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs"
-  ctest --test-dir build-fuzz --output-on-failure -L fuzz
-fi
+# The two readers every page reaches, fuzzed for a bounded time each.
+fuzz/run.sh build-fuzz 30
