@@ -3,39 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "norva/menu/default_menu.hpp"
+#include "tests/unit/support/fake_platform.hpp"
 
 namespace norva::menu {
 namespace {
 
-// Records the menu calls in the order they arrive.
-class RecordingPlatform : public platform::Platform {
- public:
-  std::vector<std::string> calls;
-  std::optional<std::string> main_menu_error;
-  std::string name = "Quillmarsh";
-
-  bool on_main_thread() const override { return true; }
-  void post(std::function<void()> fn) override { fn(); }
-  int run(std::function<void()>) override { return 0; }
-  void exit(int) override {}
-  std::expected<platform::Window*, std::string> create_window(const WindowSettings&, const RgbaIcon*,
-                                                             platform::WebViewSpec) override {
-    return std::unexpected("no windows here");
-  }
-  std::vector<platform::Window*> windows() override { return {}; }
-  void on_last_window_closed(std::function<void()>) override {}
-
-  std::string application_name() const override { return name; }
-  std::expected<void, std::string> set_main_menu(const MenuBar& bar) override {
-    calls.push_back("main " + bar.id);
-    if (main_menu_error) return std::unexpected(*main_menu_error);
-    return {};
-  }
-  void set_windows_menu(std::string_view id) override { calls.push_back("windows " + std::string(id)); }
-  void set_help_menu(std::string_view id) override { calls.push_back("help " + std::string(id)); }
-  void set_services_menu(std::string_view id) override { calls.push_back("services " + std::string(id)); }
-  void show_about_panel(const AboutDetails*) override { calls.push_back("about"); }
-};
+using RecordingPlatform = norva::testing::FakePlatform;
 
 ProductInfo product() { return ProductInfo{"Quillmarsh", SemanticVersion{0, 1, 0, "", ""}, "", "", ""}; }
 
