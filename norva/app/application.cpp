@@ -39,6 +39,7 @@ std::expected<std::unique_ptr<Application>, ShellError> Application::build(Appli
   auto platform = make_platform();
   if (!platform) fatal(platform.error());
   manager->platform = std::move(*platform);
+  manager->engine_version_known = manager->platform->engine_version().has_value();
 
   // The default menu bar.
   if (auto menu = manager->menus.install_default(*manager->platform, manager->context.product_info,

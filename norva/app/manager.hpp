@@ -30,6 +30,8 @@ class Manager {
   menu::MenuRegistry menus;
   std::unique_ptr<platform::Platform> platform;
   RunEventHandler handler;
+  // Whether the web engine's version could be read; nothing compares it.
+  bool engine_version_known = false;
 
   // URL schemes the application registers as its own; none in this program.
   std::mutex schemes_mutex;

@@ -86,6 +86,8 @@ class Platform {
   virtual ~Platform() = default;
 
   virtual bool on_main_thread() const = 0;
+  // The web engine's version, when it can be read.
+  virtual std::optional<std::string> engine_version() const = 0;
   // Runs the function on the main thread soon. Callable from any thread.
   virtual void post(std::function<void()> fn) = 0;
   // Runs the loop; on_launched runs once the application has finished

@@ -113,6 +113,11 @@ class GtkPlatform final : public Platform {
 
   bool on_main_thread() const override { return ::gettid() == main_thread_; }
 
+  std::optional<std::string> engine_version() const override {
+    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+           std::to_string(webkit_get_micro_version());
+  }
+
   void post(std::function<void()> fn) override {
     auto* boxed = new std::function<void()>(std::move(fn));
     g_main_context_invoke_full(

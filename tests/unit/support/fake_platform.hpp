@@ -44,6 +44,7 @@ class FakePlatform : public platform::Platform {
   std::vector<std::unique_ptr<FakeWindow>> made;
 
   bool on_main_thread() const override { return true; }
+  std::optional<std::string> engine_version() const override { return std::nullopt; }
   void post(std::function<void()> fn) override { fn(); }
   int run(std::function<void()> on_launched) override {
     if (on_launched) on_launched();
