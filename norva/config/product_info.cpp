@@ -90,7 +90,9 @@ class VersionReader {
     while (true) {
       const std::size_t id_start = pos_;
       bool numeric = true;
-      while (pos_ < text_.size() && is_identifier_char(text_[pos_])) numeric = numeric && is_digit(text_[pos_++]);
+      for (; pos_ < text_.size() && is_identifier_char(text_[pos_]); ++pos_) {
+        if (!is_digit(text_[pos_])) numeric = false;
+      }
       const std::size_t len = pos_ - id_start;
       if (len == 0) {
         if (pos_ < text_.size() && text_[pos_] != '.' && text_[pos_] != '+') return unexpected_here(what);

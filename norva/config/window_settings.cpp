@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
@@ -141,8 +142,9 @@ Result read(const Json& j, PreventOverflow& out) {
     out = j.get<bool>();
     return {};
   }
+  if (!j.is_object()) return fail("expected a boolean or an object with `width` and `height`");
   Margin margin;
-  if (auto r = read(j, margin); !r) return fail(r.error() + " (or a boolean)");
+  if (auto r = read(j, margin); !r) return r;
   out = margin;
   return {};
 }
@@ -366,10 +368,15 @@ const Field* find_field(std::string_view key) {
 
 std::expected<WindowSettings, std::string> window_settings_from_json(std::string_view text) {
   // The reader keeps only the last of repeated keys, so names are checked as
-  // they are read: a key and its alias count as the same key.
-  std::vector<std::vector<std::string>> open_objects;
+  // they are read, in every object: a key and its alias count as one key.
+  // Inside a root that is not an object, the root's type is the error.
+  std::vector<std::set<std::string>> open_objects;
   std::string key_error;
+  bool first_event = true, root_is_object = false;
   auto check_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (first_event) root_is_object = event == Json::parse_event_t::object_start;
+    first_event = false;
+    if (!root_is_object) return true;
     if (event == Json::parse_event_t::object_start) open_objects.emplace_back();
     if (event == Json::parse_event_t::object_end && !open_objects.empty()) open_objects.pop_back();
     if (event != Json::parse_event_t::key || !key_error.empty() || open_objects.empty()) return true;
@@ -382,9 +389,7 @@ std::expected<WindowSettings, std::string> window_settings_from_json(std::string
       }
       name = field->name;
     }
-    auto& seen = open_objects.back();
-    if (std::find(seen.begin(), seen.end(), name) != seen.end()) key_error = "duplicate field `" + name + "`";
-    else seen.push_back(std::move(name));
+    if (!open_objects.back().insert(name).second) key_error = "duplicate field `" + name + "`";
     return true;
   };
 

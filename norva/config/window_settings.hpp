@@ -131,10 +131,35 @@ struct WindowSettings {
 // The serialised form: a JSON object with camel-case keys (and the accepted
 // hyphenated aliases); a missing key takes its default, an unknown or repeated
 // key is an error. The error text is the JSON reader's or names the key.
+//
+// Aliases: every key of two or more words also in hyphenated lower case
+// ("min-width"), except windowClassname; disableInputAccessoryView also as
+// "disable_input_accessory_view". A key and its alias count as one key.
+// Values:
+//   flags: true/false; sizes and positions: numbers; texts: strings;
+//   optional fields: null or absent for none;
+//   url: a string; an absolute URL with the "norva" scheme is a
+//     custom-protocol URL, another absolute URL external, anything else an
+//     app path;
+//   preventOverflow: a boolean, or {"width": u32, "height": u32};
+//   theme: any string, "dark" in any case being dark, the rest light;
+//   titleBarStyle: any string, "transparent" / "overlay" in any case naming
+//     those, the rest visible;
+//   trafficLightPosition: {"x": number, "y": number};
+//   windowEffects: {"effects": [string...], "state": "followsWindowActiveState"
+//     | "active" | "inactive", "radius": number, "color": colour}, only
+//     "effects" required;
+//   backgroundColor (and colours): "#rrggbb", "#rrggbbaa", [r, g, b] or
+//     [r, g, b, a] with 0..255 each; alpha defaults to 255;
+//   backgroundThrottling: "disabled" | "suspend" | "throttle";
+//   scrollBarStyle: "default" | "fluentOverlay";
+//   dataStoreIdentifier: an array of 16 integers 0..255;
+//   proxyUrl: a string that must parse as a URL.
 std::expected<WindowSettings, std::string> window_settings_from_json(std::string_view text);
 
 // "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."
-// when a label holds anything else.
+// when a label holds anything but ASCII letters, digits and those four marks.
+// The empty label holds nothing else and passes.
 std::expected<void, std::string> validate_window_label(std::string_view label);
 
 // Resolves a page address against the application's base address

@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{R"({"windowEffects": {"effects": ["a"], "blur": 1}})", "unknown field `blur`"},
         ErrorCase{R"({"trafficLightPosition": {"x": 1}})", "missing field `y`"},
         ErrorCase{R"([])", "window settings must be a JSON object"},
+        ErrorCase{R"([{"title": 1, "title": 2}])", "window settings must be a JSON object"},
+        ErrorCase{R"({"preventOverflow": "yes"})", "expected a boolean or an object with `width` and `height`"},
         ErrorCase{R"({"title": )", "parse error"}, ErrorCase{"", "parse error"}));
 
 TEST(ValidateWindowLabel, AllowsLettersDigitsAndFourMarks) {
