@@ -129,11 +129,8 @@ probes.print = async function () {
 
 probes.key = async function () {
   const r = await settle(N().invoke('plugin:app|version'));
-  report('key', { key: sent.length ? sent[sent.length - 1].headers['norva-invoke-key'] : null, result: r,
-                  href: location.href });
-  if (location.search.indexOf('then-other') >= 0 || location.hash === '#then-other') {
-    location.href = '{{OTHER}}/probe/key';
-  }
+  await report('key', { key: sent.length ? sent[sent.length - 1].headers['norva-invoke-key'] : null, result: r,
+                        href: location.href });
 };
 
 probes.key_then_other = async function () {
@@ -169,7 +166,7 @@ probes.refusals = async function () {
   const commands = await (await realFetch('/commands.json')).json();
   const fallback = location.hash === '#fallback' || location.search.indexOf('fallback') >= 0;
   const results = await refuseAll(commands, fallback);
-  report('refusals', { results: results, fallback: fallback, usedFetchAfterWarmUp: sent.length, href: location.href });
+  await report('refusals', { results: results, fallback: fallback, usedFetchAfterWarmUp: sent.length, href: location.href });
 };
 
 probes.channel_fetch = async function () {

@@ -1,8 +1,6 @@
 // Sends what the page saw back to the fixture server.
 window.report = function (kind, data) {
-  return fetch('/report', { method: 'POST', body: JSON.stringify(Object.assign({ kind: kind }, data || {})) });
-};
-window.describe = function (value) {
-  if (value instanceof Error) return { error: String(value) };
-  return value;
+  // keepalive: a report sent just before the page navigates away still arrives.
+  return fetch('/report', { method: 'POST', keepalive: true,
+                            body: JSON.stringify(Object.assign({ kind: kind }, data || {})) });
 };
