@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "norva/config/app_config.hpp"
+#include "norva/ipc/channel_data_queue.hpp"
 
 namespace norva::bridge {
 
 // The operating system name the page scripts are rendered for.
 inline constexpr std::string_view kOsName = "macos";
-inline constexpr std::string_view kFetchChannelDataCommand = "plugin:__NORVA_CHANNEL__|fetch";
-inline constexpr std::string_view kChannelIdHeader = "Norva-Channel-Id";
+using norva::kChannelIdHeader;
+using norva::kFetchChannelDataCommand;
 
 // The transport script carrying the bridge key; rendered once per start.
 std::string render_transport_script(std::string_view key);

@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "norva/check/origin.hpp"
+#include "norva/ipc/channel_data_queue.hpp"
 
 namespace norva::check {
 
 inline constexpr std::string_view kGroupPrefix = "plugin:";
 // The one command that passes the gate without a grant: the page collects
 // channel data through it.
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__NORVA_CHANNEL__|fetch";
+inline constexpr std::string_view kChannelFetchCommand = kFetchChannelDataCommand;
 
 struct GroupCommand {
   std::string_view group;    // before the first "|"

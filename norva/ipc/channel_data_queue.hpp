@@ -7,10 +7,16 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "norva/ipc/message.hpp"
 
 namespace norva {
+
+// The command through which a page collects queued channel data, and the
+// header naming the entry it wants.
+inline constexpr std::string_view kFetchChannelDataCommand = "plugin:__NORVA_CHANNEL__|fetch";
+inline constexpr std::string_view kChannelIdHeader = "Norva-Channel-Id";
 
 class ChannelDataQueue {
  public:
