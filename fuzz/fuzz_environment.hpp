@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include <boost/url/url.hpp>
-
 #include "norva/check/check.hpp"
 
 namespace fuzz {
@@ -17,7 +15,7 @@ namespace fuzz {
 inline constexpr std::string_view kKey = "0123456789abcdefghij";
 
 struct Environment {
-  boost::urls::url base{"https://app.quillmarsh.team/"};
+  norva::Url base = *norva::Url::parse("https://app.quillmarsh.team/");
   std::mutex schemes_mutex, authority_mutex;
   std::vector<std::string> schemes;
   norva::AccessAuthority authority;
