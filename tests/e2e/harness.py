@@ -388,7 +388,7 @@ class Session:
 
     def tool(self, name):
         """A test program or helper built beside the tools; missing is a failure."""
-        path = os.path.join(self.tools, name)
+        path = os.path.abspath(os.path.join(self.tools, name))
         check(os.path.exists(path), f"the test tool {name} is not built")
         return path
 
