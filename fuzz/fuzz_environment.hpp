@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/url/url.hpp>
-
 #include "norva/check/check.hpp"
 
 namespace fuzz {
@@ -21,7 +19,7 @@ inline constexpr std::string_view kWebView = "main";
 inline constexpr std::string_view kChannelGroup = "__NORVA_CHANNEL__";
 
 struct Environment {
-  boost::urls::url base{"https://app.quillmarsh.team/"};
+  norva::Url base = *norva::Url::parse("https://app.quillmarsh.team/");
   std::mutex schemes_mutex, authority_mutex;
   std::vector<std::string> schemes;
   norva::AccessAuthority authority;

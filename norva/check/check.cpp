@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include <boost/url/parse.hpp>
-
 #include "norva/bridge/answer.hpp"
 #include "norva/bridge/template.hpp"
 #include "norva/check/access.hpp"
@@ -42,7 +40,7 @@ void check_request(const CheckEnvironment& env, const WebViewHandle& webview, Pa
   }
 
   auto slot = std::make_shared<AnswerSlot>(std::move(responder));
-  Origin origin{origin_class, request.page_address};
+  Origin origin{origin_class, &request.page_address};
 
   Access access;
   bool app_commands_flag = false;
@@ -104,9 +102,9 @@ void check_fallback_message(const CheckEnvironment& env, std::string_view webvie
     return;
   }
 
-  auto page = boost::urls::parse_uri(page_address);
+  auto page = Url::parse(page_address);
   if (!page) return;
-  request->page_address = *page;
+  request->page_address = std::move(*page);
 
   auto respond = [evaluate = webview->evaluate, callback = request->callback, error = request->error](Answer answer) {
     evaluate(bridge::callback_script(answer, callback, error));

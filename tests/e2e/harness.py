@@ -180,7 +180,7 @@ class Display:
 class Program:
     """The program under test, with a home of its own."""
 
-    def __init__(self, binary, display, home, args=()):
+    def __init__(self, binary, display, home, args=(), env=None):
         self.stdout_path = os.path.join(home, "stdout.txt")
         self.stderr_path = os.path.join(home, "stderr.txt")
         env = {
@@ -193,6 +193,7 @@ class Program:
             "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
             "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "1",
+            **(env or {}),
         }
         for d in ("data", "cache", "config", "runtime"):
             os.makedirs(os.path.join(home, d), exist_ok=True)
@@ -270,9 +271,15 @@ class Session:
         for site in (self.hosted, self.other):
             site.routes["/commands.json"] = (200, body, "application/json", ())
 
-    def start(self, scenario="blank.html", args=()):
+    def tool(self, name):
+        """A test program or helper built beside the tools; missing is a failure."""
+        path = os.path.join(self.tools, name)
+        check(os.path.exists(path), f"the test tool {name} is not built")
+        return path
+
+    def start(self, scenario="blank.html", args=(), program=None, env=None):
         self.hosted.scenario = scenario
-        p = Program(self.binary, self.display, self.home, args)
+        p = Program(program or self.binary, self.display, self.home, args, env)
         self.programs.append(p)
         return p
 

@@ -20,7 +20,7 @@ ApplicationContext context(std::vector<WindowSettings> windows) {
   c.config.version = "0.1.0";
   c.config.identifier = "team.quillmarsh.desktop";
   c.config.app.windows = std::move(windows);
-  c.config.build.frontend_dist = FrontendSource{boost::urls::url("https://app.example.test/")};
+  c.config.build.frontend_dist = FrontendSource{*Url::parse("https://app.example.test/")};
   c.default_window_icon = RgbaIcon::borrowed(kPixels, 2, 2);
   c.product_info = ProductInfo{"Quillmarsh", SemanticVersion{0, 1, 0, "", ""}, "", "", ""};
   return c;
