@@ -96,7 +96,8 @@ enum class Id { Valid, Invalid, Unsettled };
 Id judge_id(const Json& envelope, const char* name, std::optional<std::uint32_t>* out) {
   auto it = envelope.find(name);
   if (it == envelope.end() || !it->is_number()) return Id::Invalid;
-  if (it->is_number_float()) return Id::Unsettled;  // the transport never writes 1e2 or 1.0
+  // The transport never writes 1e2, 1.0 or -0.
+  if (it->is_number_float() || (!it->is_number_unsigned() && it->get<std::int64_t>() == 0)) return Id::Unsettled;
   if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
     return Id::Invalid;
   }
