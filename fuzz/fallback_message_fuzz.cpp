@@ -34,8 +34,8 @@ constexpr std::string_view kRunCallback = "window.__NORVA_INTERNALS__.runCallbac
 constexpr std::string_view kConsoleError = "console.error(";
 
 // Page addresses as the engine gives them, and whether each is the
-// application's own. Any other address may be dropped: the engine never
-// gives one that is no URL.
+// application's own. A message from any other address may go unanswered:
+// one that is no URL may be dropped, and the target does not judge URLs.
 struct Page {
   std::string_view address;
   bool local;
