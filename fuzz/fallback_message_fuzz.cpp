@@ -209,7 +209,8 @@ struct Target {
   Outcome run(const Message& m) {
     environment.clear();
     fuzz::StderrCapture capture;
-    norva::check::check_fallback_message(env, m.label, m.text, m.page);
+    norva::check::check_fallback_message(env, m.label, m.text, m.page,
+                                         [this](std::string script) { environment.scripts.push_back(std::move(script)); });
     std::string log = capture.finish();
     return {std::move(environment.scripts), std::move(log)};
   }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
+#include "norva/url/url.hpp"
 #include "src/context/icon.hpp"
 #include "tests/unit/support/fixtures.hpp"
 
@@ -135,12 +135,13 @@ TEST(ApplicationContext, TheDefaultHostedAddressIsHttpsAtTheRoot) {
   const std::string cmake = text.str();
   ASSERT_TRUE(std::regex_search(cmake, m, std::regex(R"re(set\(QUILLMARSH_FRONTEND_URL "([^"]*)" CACHE)re")));
   const std::string shipped = m[1].str();
-  auto url = boost::urls::parse_absolute_uri(shipped);
+  auto url = norva::Url::parse(shipped);
   ASSERT_TRUE(url) << shipped;
   const json& frontend = expected().at("frontend address");
   EXPECT_EQ(url->scheme(), frontend.at("scheme").get<std::string>());
-  EXPECT_EQ(url->path(), frontend.at("path").get<std::string>());
-  EXPECT_FALSE(url->host().empty());
+  EXPECT_EQ(url->pathname(), frontend.at("path").get<std::string>());
+  ASSERT_TRUE(url->host());
+  EXPECT_FALSE(url->hostname().empty());
 }
 
 TEST(ApplicationContext, CarriesTheBundleSection) {
