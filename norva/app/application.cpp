@@ -12,7 +12,6 @@
 #include "norva/base/process_args.hpp"
 #include "norva/bridge/bridge_key.hpp"
 #include "norva/bridge/page_scripts.hpp"
-#include "norva/config/url_util.hpp"
 #include "norva/groups/default_groups.hpp"
 #include "norva/groups/managed_state.hpp"
 

@@ -35,11 +35,17 @@ using SchemeResponse = HttpResponse;
 using SchemeResponder = std::function<void(SchemeResponse)>;
 using SchemeHandler = std::function<void(SchemeRequest, SchemeResponder)>;
 
-// A message a page posted to the script message handler.
+// Runs a script in the frame that posted a message, while that frame still
+// shows the document that posted it. Callable from any thread, at most once;
+// dropping it unanswered sends nothing to the page.
+using ScriptReply = std::function<void(std::string script)>;
+
+// A message a page posted to the bridge's fallback entry point.
 struct ScriptMessage {
   std::string webview_label;
   std::string text;
-  std::string page_url;
+  std::string page_url;  // of the frame that posted it, as the engine knows it
+  ScriptReply reply;
 };
 using MessageHandler = std::function<void(ScriptMessage)>;
 
@@ -53,7 +59,7 @@ struct WebViewSpec {
   std::string url;                       // resolved address to load
   std::vector<UserScript> scripts;       // in order
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // name -> handler
-  std::string message_handler_name;      // "ipc"
+  std::string message_handler_name;      // "ipc": the fallback entry point on every frame's window
   MessageHandler on_message;
   std::string data_store_name;           // persistent store folder name (the identifier)
 };

@@ -61,7 +61,13 @@
         payload,
         __NORVA_INVOKE_KEY__: invokeKey,
       })
-      window.ipc.postMessage(data)
+      try {
+        window.ipc.postMessage(data)
+      } catch (refusal) {
+        // The entry point refuses a message it will not send (one above the
+        // size limit): the call fails with its reason, as over the scheme.
+        window.__NORVA_INTERNALS__.runCallback(error, String((refusal && refusal.message) || refusal))
+      }
     }
   }
 

@@ -117,7 +117,13 @@ class GtkPlatform final : public Platform {
 // reaches the view (acceptFirstMouse false).
 void drop_activating_click(GtkWindow* window, WebKitWebView* view);
 
-// messages_gtk.cpp: hands a page's script message to the spec's handler.
-void connect_message_handler(WebKitUserContentManager* content, ViewRecord* record);
+// messages_gtk.cpp: the fallback messages of the page bridge, which the web
+// process extension sends with the URL of the frame that posted each.
+// Whether the extension is where the web contexts will look for it.
+std::expected<void, std::string> web_extension_ready();
+// Makes the context's web processes load the extension.
+void use_web_extension(WebKitWebContext* context, const WebViewSpec& spec);
+// Hands the view's fallback messages to the spec's handler.
+void connect_message_handler(GtkPlatform* platform, ViewRecord* record);
 
 }  // namespace norva::platform::gtk

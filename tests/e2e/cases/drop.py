@@ -10,7 +10,7 @@ from harness import case, check, equal
 
 def drag_onto(s, wid, kind, value):
     """Drags the value from another application's window onto the page."""
-    env = dict(os.environ, DISPLAY=s.display.name, HOME=s.home, NO_AT_BRIDGE="1")
+    env = dict(s.display.env(), HOME=s.home, NO_AT_BRIDGE="1")
     source = subprocess.Popen([os.path.join(s.tools, "drag_source"), kind, value], env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, start_new_session=True)
     s.helpers.append(source)

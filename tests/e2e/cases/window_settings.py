@@ -17,6 +17,7 @@ def probe_env(s, env=None):
     home = os.path.join(s.home, "probe")
     os.makedirs(home, exist_ok=True)
     run_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": s.display.name, "HOME": home,
+               "DBUS_SESSION_BUS_ADDRESS": s.display.env()["DBUS_SESSION_BUS_ADDRESS"],
                "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config"),
                "XDG_CACHE_HOME": os.path.join(home, "cache"), "XDG_RUNTIME_DIR": s.home, "NO_AT_BRIDGE": "1",
                "LANG": "C.UTF-8"}
@@ -36,7 +37,7 @@ def probe(s, *settings, env=None):
 def work_area(s):
     """Publishes AREA as the work area, as a window manager would."""
     area = subprocess.Popen([os.path.join(s.tools, "xwin"), "workarea", *map(str, AREA)],
-                            env=dict(os.environ, DISPLAY=s.display.name), stdout=subprocess.PIPE, text=True,
+                            env=s.display.env(), stdout=subprocess.PIPE, text=True,
                             start_new_session=True)
     s.helpers.append(area)
     equal(area.stdout.readline().strip(), "ready", "the work area")

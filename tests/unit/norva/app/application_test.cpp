@@ -20,7 +20,7 @@ ApplicationContext context(std::vector<WindowSettings> windows) {
   c.config.version = "0.1.0";
   c.config.identifier = "team.quillmarsh.desktop";
   c.config.app.windows = std::move(windows);
-  c.config.build.frontend_dist = FrontendSource{boost::urls::url("https://app.example.test/")};
+  c.config.build.frontend_dist = FrontendSource{*Url::parse("https://app.example.test/")};
   c.default_window_icon = RgbaIcon::borrowed(kPixels, 2, 2);
   c.product_info = ProductInfo{"Quillmarsh", SemanticVersion{0, 1, 0, "", ""}, "", "", ""};
   return c;
@@ -93,8 +93,8 @@ TEST(ApplicationSetup, MakesTheMainWindowWithItsPageAndScripts) {
   testing::FakeWindow& w = *b.platform->made[0];
   EXPECT_EQ(w.label(), "main");
   EXPECT_EQ(w.view.spec.url, "https://app.example.test/");
-  EXPECT_EQ(w.view.spec.scripts.size(), 9u);  // five of the bridge, four of the groups
-  EXPECT_EQ(w.view.spec.scripts[2].source, "/*t*/");
+  EXPECT_EQ(w.view.spec.scripts.size(), 8u);  // four of the bridge, four of the groups
+  EXPECT_EQ(w.view.spec.scripts[1].source, "/*t*/");
   EXPECT_EQ(w.view.spec.message_handler_name, "ipc");
   EXPECT_EQ(w.view.spec.data_store_name, "team.quillmarsh.desktop");
   ASSERT_EQ(w.view.spec.schemes.size(), 2u);
@@ -156,16 +156,19 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
   EXPECT_EQ(err.find("jihgfedcba9876543210"), std::string::npos);
 }
 
-TEST(ApplicationMessages, AFallbackMessageIsAnsweredInThePage) {
+TEST(ApplicationMessages, AFallbackMessageIsAnsweredInTheFrameThatSentIt) {
   Built b = build();
   ASSERT_TRUE(b.app->manager().setup().has_value());
   testing::FakeWindow& w = *b.platform->made[0];
+  std::vector<std::string> replies;
   w.view.spec.on_message({"main",
                           R"({"cmd":"version","callback":1,"error":2,"payload":{},"options":{},)"
                           R"("__NORVA_INVOKE_KEY__":"0123456789abcdefghij"})",
-                          "https://app.example.test/page"});
-  ASSERT_EQ(w.view.evaluated.size(), 1u);
-  EXPECT_EQ(w.view.evaluated[0], R"(window.__NORVA_INTERNALS__.runCallback(2, "Command version not found"))");
+                          "https://app.example.test/page",
+                          [&replies](std::string script) { replies.push_back(std::move(script)); }});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], R"(window.__NORVA_INTERNALS__.runCallback(2, "Command version not found"))");
+  EXPECT_TRUE(w.view.evaluated.empty()) << "nothing runs in the main frame on the message's behalf";
 }
 
 }  // namespace
