@@ -5,6 +5,8 @@
 #include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
+#include "tests/unit/support/fixtures.hpp"
+
 namespace norva {
 namespace {
 
@@ -14,9 +16,17 @@ WindowSettings parse_ok(std::string_view text) {
   return s ? *s : WindowSettings{};
 }
 
+// The table's default column, as a settings text that names every field.
+TEST(WindowSettingsDefaults, AreThoseOfTheTable) {
+  const nlohmann::json table = fixtures::default_window_settings();
+  ASSERT_EQ(table.size(), 61u);
+  const WindowSettings from_table = parse_ok(table.dump());
+  EXPECT_EQ(WindowSettings{}, from_table);
+  EXPECT_EQ(parse_ok("{}"), from_table);
+}
+
 TEST(WindowSettingsFromJson, AnEmptyObjectGivesTheDefaults) {
   const WindowSettings s = parse_ok("{}");
-  EXPECT_EQ(s, WindowSettings{});
   EXPECT_EQ(s.label, "main");
   EXPECT_EQ(s.url, PageAddress::app("index.html"));
   EXPECT_EQ(s.width, 800.0);
