@@ -14,6 +14,9 @@ struct PathCase {
   const char* path;  // as the not-found body names it
 };
 
+// Names each case in the test list by its address.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << (*c.uri ? c.uri : "(empty)"); }
+
 class EmptyTableAnswer : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(EmptyTableAnswer, IsNotFoundNamingThePath) {

@@ -124,6 +124,9 @@ struct ErrorCase {
   const char* error;  // the whole error text, or a part of it for the reader's own
 };
 
+// Names each case in the test list by the settings it reads.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << (*c.json ? c.json : "(empty)"); }
+
 class WindowSettingsErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(WindowSettingsErrors, AreReportedNamingTheKey) {
@@ -183,6 +186,12 @@ struct ResolveCase {
   const char* base;
   const char* resolved;
 };
+
+// Names each case in the test list by what it joins.
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+  constexpr const char* kinds[] = {"external", "app", "custom protocol"};
+  *os << kinds[static_cast<int>(c.address.kind)] << " " << c.address.value << " on " << c.base;
+}
 
 class ResolvePageAddress : public ::testing::TestWithParam<ResolveCase> {};
 
