@@ -4,6 +4,7 @@
 // in the window "main", and a channel group that declines, so every road of
 // the check is open to the fuzzer. Every answer is kept for the oracles.
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
