@@ -13,7 +13,7 @@ RequestRoad::RequestRoad(Manager& m)
           {m.schemes_mutex, m.schemes},
           {m.authority_mutex, m.context.authority},
           [&m](std::string_view group, Invocation& invocation) { return m.groups.dispatch(group, invocation); },
-          check::decline_every_command,
+          [&m](Invocation& invocation) { return m.app_commands(invocation); },
           [this](std::string_view label) { return find_webview(label); },
       } {}
 

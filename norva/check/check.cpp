@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include <boost/url/parse.hpp>
-
 #include "norva/bridge/answer.hpp"
 #include "norva/bridge/template.hpp"
 #include "norva/check/access.hpp"
@@ -47,7 +45,7 @@ void check_request(const CheckEnvironment& env, const WebViewHandle& webview, Pa
   }
 
   auto slot = std::make_shared<AnswerSlot>(std::move(responder));
-  Origin origin{origin_class, request.page_address};
+  Origin origin{origin_class, &request.page_address};
 
   Access access;
   bool app_commands_flag = false;
@@ -113,9 +111,9 @@ void check_fallback_message(const CheckEnvironment& env, std::string_view webvie
     return;
   }
 
-  auto page = boost::urls::parse_uri(page_address);
+  auto page = Url::parse(page_address);
   if (!page) return;
-  request->page_address = *page;
+  request->page_address = std::move(*page);
 
   auto respond = [reply = std::move(reply), callback = request->callback, error = request->error](Answer answer) {
     reply(bridge::callback_script(answer, callback, error));

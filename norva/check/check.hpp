@@ -18,8 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/url/url_view.hpp>
-
 #include "norva/acl/authority.hpp"
 #include "norva/groups/command_group.hpp"
 #include "norva/ipc/answer_slot.hpp"
@@ -64,7 +62,7 @@ inline bool decline_every_command(Invocation&) { return false; }
 // every check call; answers never reach back into it.
 struct CheckEnvironment {
   std::string_view bridge_key;
-  boost::urls::url_view base_address;
+  const Url& base_address;
   Guarded<std::vector<std::string>> app_schemes;
   Guarded<AccessAuthority> authority;
   GroupDispatch dispatch;

@@ -14,11 +14,7 @@
 #include "norva/config/product_info.hpp"
 #include "norva/config/window_settings.hpp"
 #include "norva/ipc/message.hpp"
-
-namespace norva::menu {
-struct MenuBar;
-struct AboutDetails;
-}
+#include "norva/menu/host.hpp"
 
 namespace norva::platform {
 
@@ -87,7 +83,7 @@ class Window {
 };
 
 // The platform's event loop, windows and application-wide chrome.
-class Platform {
+class Platform : public menu::MenuHost {
  public:
   virtual ~Platform() = default;
 
@@ -110,12 +106,17 @@ class Platform {
   // Called when the last window has gone.
   virtual void on_last_window_closed(std::function<void()> fn) = 0;
 
-  // Menus, mapped one to one to the application's menu calls.
+  // The name the platform reports for the running application. It is set
+  // once at start, as a bundle carries its display name; before that the
+  // platform may report a name of its own or none.
+  virtual void set_application_name(const std::string& name) = 0;
   virtual std::string application_name() const = 0;
-  virtual std::expected<void, std::string> set_main_menu(const menu::MenuBar& bar) = 0;
-  virtual void set_windows_menu(std::string_view submenu_id) = 0;
-  virtual void set_help_menu(std::string_view submenu_id) = 0;
-  virtual void set_services_menu(std::string_view submenu_id) = 0;
+
+  // Menus, mapped one to one to the application's menu calls (MenuHost).
+  std::expected<void, std::string> set_main_menu(const menu::MenuBar& bar) override = 0;
+  void set_windows_menu(std::string_view submenu_id) override = 0;
+  void set_help_menu(std::string_view submenu_id) override = 0;
+  void set_services_menu(std::string_view submenu_id) override = 0;
   virtual void show_about_panel(const menu::AboutDetails* details) = 0;
 };
 

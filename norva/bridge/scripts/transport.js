@@ -26,7 +26,15 @@
     // On android only the channel fetch, which sends no body, goes over the scheme.
     const schemeAllowed = osName !== 'android' || cmd === fetchChannelDataCommand
     if (!customProtocolIpcFailed && schemeAllowed) {
-      const { contentType, data } = processIpcMessage(payload)
+      let processed
+      try {
+        processed = processIpcMessage(payload)
+      } catch (failure) {
+        // A payload that cannot be sent faithfully is not sent at all.
+        window.__NORVA_INTERNALS__.runCallback(error, failure)
+        return
+      }
+      const { contentType, data } = processed
       const headers = new Headers((options && options.headers) || {})
       headers.set('Content-Type', contentType)
       headers.set('Norva-Callback', callback)

@@ -72,6 +72,7 @@ class GtkPlatform final : public Platform {
   std::vector<Window*> windows() override;
   void on_last_window_closed(std::function<void()> fn) override { last_closed_ = std::move(fn); }
 
+  void set_application_name(const std::string& name) override;
   std::string application_name() const override;
   std::expected<void, std::string> set_main_menu(const menu::MenuBar& bar) override;
   void set_windows_menu(std::string_view id) override { windows_menu_ = id; }
@@ -111,6 +112,10 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<menu::MenuBar> main_menu_;
   std::string windows_menu_, help_menu_, services_menu_;
 };
+
+// webview_gtk.cpp: the click that activates the inactive window never
+// reaches the view (acceptFirstMouse false).
+void drop_activating_click(GtkWindow* window, WebKitWebView* view);
 
 // messages_gtk.cpp: the fallback messages of the page bridge, which the web
 // process extension sends with the URL of the frame that posted each.

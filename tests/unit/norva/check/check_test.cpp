@@ -1,10 +1,8 @@
 #include "norva/check/check.hpp"
 
+#include <cctype>
 #include <thread>
 
-#include <boost/url/encode.hpp>
-#include <boost/url/rfc/unreserved_chars.hpp>
-#include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
 #include "norva/check/fallback_message.hpp"
@@ -77,7 +75,17 @@ class Check : public ::testing::Test {
 
   // The engine's request URI for a command, as the page's script builds it.
   static std::string uri(std::string_view command) {
-    return "ipc://localhost/" + boost::urls::encode(command, boost::urls::unreserved_chars);
+    std::string out = "ipc://localhost/";
+    for (unsigned char c : command) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      bool unreserved = std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+      if (unreserved) {
+        out += static_cast<char>(c);
+      } else {
+        out += {'%', kHex[c >> 4], kHex[c & 0xF]};
+      }
+    }
+    return out;
   }
 
   std::vector<HttpResponse> send(std::string_view command, Headers h = headers(), std::string_view method = "POST",
@@ -135,7 +143,7 @@ class Check : public ::testing::Test {
     return "window.__NORVA_INTERNALS__.runCallback(" + std::to_string(kErrorId) + ", " + Json(message).dump() + ")";
   }
 
-  boost::urls::url base_{"https://app.quillmarsh.team/"};
+  Url base_ = *Url::parse("https://app.quillmarsh.team/");
   std::mutex schemes_mutex_;
   std::vector<std::string> schemes_;
   std::mutex authority_mutex_;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "invocation_helper.hpp"
 #include "norva/acl/command_tables.hpp"
 #include "norva/bridge/events.hpp"
 #include "norva/groups/path_resolver.hpp"
+#include "tests/unit/support/fixtures.hpp"
 
 namespace norva {
 namespace {
@@ -59,6 +61,42 @@ TEST_F(DefaultGroups, AnswerExactlyTheCommandsTheirTableMarksHandled) {
       EXPECT_EQ(call.json(), "command " + std::string(entry.name) + " is not available in this build");
     }
   }
+}
+
+// Each group takes the commands its catalogue group names, except those it
+// has no handler for, and no other name; "core:tray" has no group at all.
+TEST_F(DefaultGroups, TakeTheCommandsOfTheirCatalogueGroup) {
+  std::set<std::string> served = {std::string(kChannelGroupName)};
+  for (const fixtures::GroupFixture& fixture : fixtures::group_fixtures()) {
+    SCOPED_TRACE(fixture.group);
+    if (!fixture.command_group) {
+      for (const std::string& command : fixture.commands) {
+        Call call;
+        EXPECT_EQ(call.run(store, fixture.group.substr(5), command), DispatchResult::NoGroup) << command;
+      }
+      continue;
+    }
+    const std::string& group = *fixture.command_group;
+    served.insert(group);
+    for (const std::string& command : fixture.commands) {
+      Call call;
+      const bool handled = !fixtures::contains(fixture.without_handler, command);
+      EXPECT_EQ(call.run(store, group, command), handled ? DispatchResult::Handled : DispatchResult::Declined)
+          << group << "|" << command;
+      EXPECT_EQ(call.answer->has_value(), handled) << group << "|" << command;
+    }
+    // Names the shell knows from elsewhere but this group's catalogue entry
+    // does not list.
+    for (const CommandTable& table : command_tables()) {
+      for (const CommandEntry& entry : table.commands) {
+        if (fixtures::contains(fixture.commands, entry.name)) continue;
+        Call call;
+        EXPECT_EQ(call.run(store, group, entry.name), DispatchResult::Declined) << group << "|" << entry.name;
+      }
+    }
+  }
+  const std::vector<std::string> names = store.names();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), served);
 }
 
 TEST_F(DefaultGroups, DeclineNamesOutsideTheirTable) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "src/context/context.hpp"
+#include "tests/unit/support/fixtures.hpp"
+
 namespace quillmarsh {
 namespace {
 
@@ -24,48 +27,93 @@ const norva::PermissionGroup& group(std::string_view key) {
   return *g;
 }
 
+// The ends of each group in catalogue order, as the groups' descriptions
+// give them; the full lists are in the fixtures.
 struct GroupCase {
   std::string_view key;
   std::size_t permissions;
   std::string_view first, last;
-  Strings defaults;  // stored order
 };
 
 const GroupCase group_cases[] = {
-    {"core", 0, "", "",
-     {"core:path:default", "core:event:default", "core:window:default", "core:webview:default", "core:app:default",
-      "core:image:default", "core:resources:default", "core:menu:default", "core:tray:default"}},
-    {"core:app", 30, "allow-app-hide", "deny-version",
-     {"allow-version", "allow-name", "allow-norva-version", "allow-identifier", "allow-bundle-type",
-      "allow-register-listener", "allow-remove-listener", "allow-supports-multiple-windows"}},
-    {"core:event", 8, "allow-emit", "deny-unlisten", {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}},
-    {"core:image", 10, "allow-from-bytes", "deny-size",
-     {"allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size"}},
-    {"core:menu", 44, "allow-append", "deny-text",
-     {"allow-new", "allow-append", "allow-prepend", "allow-insert", "allow-remove", "allow-remove-at", "allow-items",
-      "allow-get", "allow-popup", "allow-create-default", "allow-set-as-app-menu", "allow-set-as-window-menu",
-      "allow-text", "allow-set-text", "allow-is-enabled", "allow-set-enabled", "allow-set-accelerator",
-      "allow-set-as-windows-menu-for-nsapp", "allow-set-as-help-menu-for-nsapp", "allow-is-checked",
-      "allow-set-checked", "allow-set-icon"}},
-    {"core:path", 16, "allow-basename", "deny-resolve-directory",
-     {"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname", "allow-extname",
-      "allow-basename", "allow-is-absolute"}},
-    {"core:resources", 2, "allow-close", "deny-close", {"allow-close"}},
-    {"core:tray", 24, "allow-get-by-id", "deny-set-visible",
-     {"allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon", "allow-set-menu", "allow-set-tooltip",
-      "allow-set-title", "allow-set-visible", "allow-set-temp-dir-path", "allow-set-icon-as-template",
-      "allow-set-icon-with-as-template", "allow-set-show-menu-on-left-click"}},
-    {"core:webview", 36, "allow-clear-all-browsing-data", "deny-webview-size",
-     {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size", "allow-internal-toggle-devtools"}},
-    {"core:window", 156, "allow-activity-name", "deny-unminimize",
-     {"allow-get-all-windows", "allow-scale-factor", "allow-inner-position", "allow-outer-position",
-      "allow-inner-size", "allow-outer-size", "allow-is-fullscreen", "allow-is-minimized", "allow-is-maximized",
-      "allow-is-focused", "allow-is-decorated", "allow-is-resizable", "allow-is-maximizable", "allow-is-minimizable",
-      "allow-is-closable", "allow-is-visible", "allow-is-enabled", "allow-title", "allow-current-monitor",
-      "allow-primary-monitor", "allow-monitor-from-point", "allow-available-monitors", "allow-cursor-position",
-      "allow-theme", "allow-is-always-on-top", "allow-activity-name", "allow-scene-identifier",
-      "allow-internal-toggle-maximize"}},
+    {"core", 0, "", ""},
+    {"core:app", 30, "allow-app-hide", "deny-version"},
+    {"core:event", 8, "allow-emit", "deny-unlisten"},
+    {"core:image", 10, "allow-from-bytes", "deny-size"},
+    {"core:menu", 44, "allow-append", "deny-text"},
+    {"core:path", 16, "allow-basename", "deny-resolve-directory"},
+    {"core:resources", 2, "allow-close", "deny-close"},
+    {"core:tray", 24, "allow-get-by-id", "deny-set-visible"},
+    {"core:webview", 36, "allow-clear-all-browsing-data", "deny-webview-size"},
+    {"core:window", 156, "allow-activity-name", "deny-unminimize"},
 };
+
+const norva::PermissionCatalog& context_catalog() {
+  static const std::optional<norva::ApplicationContext> context = [] {
+    std::optional<norva::ApplicationContext> out;
+    make_application_context(out, norva::AssetTable{});
+    return out;
+  }();
+  return context->authority.catalog;
+}
+
+// The fixtures are typed by hand: they must at least agree with their own
+// table of counts and keep the catalogue's byte order.
+TEST(PermissionFixtures, AgreeWithTheTableOfGroups) {
+  std::size_t commands = 0, permissions = 0;
+  const nlohmann::json table = fixtures::load("permissions/catalogue.json");
+  for (const fixtures::CatalogueRow& row : fixtures::catalogue_rows()) {
+    SCOPED_TRACE(row.group);
+    const fixtures::GroupFixture g = fixtures::group_fixture(row.group);
+    EXPECT_EQ(g.group, row.group);
+    EXPECT_EQ(g.commands.size(), row.commands);
+    EXPECT_EQ(row.permissions, 2 * row.commands);
+    EXPECT_EQ(g.default_set.size(), row.default_entries);
+    EXPECT_EQ(std::ranges::adjacent_find(g.commands, std::ranges::greater_equal{}), g.commands.end())
+        << "commands not in strict byte order";
+    for (const std::string& c : g.without_handler) EXPECT_TRUE(fixtures::contains(g.commands, c)) << c;
+    commands += row.commands;
+    permissions += row.permissions;
+  }
+  EXPECT_EQ(commands, table.at("all commands").get<std::size_t>());
+  EXPECT_EQ(permissions, table.at("all permissions").get<std::size_t>());
+}
+
+TEST(PermissionCatalog, TheContextCarriesTheGroupsOfTheFixtures) {
+  std::vector<std::string> keys, expected;
+  for (const auto& [key, g] : context_catalog().groups()) keys.push_back(key);
+  for (const fixtures::CatalogueRow& row : fixtures::catalogue_rows()) expected.push_back(row.group);
+  EXPECT_EQ(keys, expected);
+}
+
+// Every command of a group yields its "allow-" permission, then (after all
+// of those) its "deny-" one, each governing that command alone.
+TEST(PermissionCatalog, EachGroupHoldsThePermissionsOfItsFixtureCommands) {
+  for (const fixtures::GroupFixture& fixture : fixtures::group_fixtures()) {
+    SCOPED_TRACE(fixture.group);
+    const norva::PermissionGroup* g = context_catalog().find(fixture.group);
+    ASSERT_NE(g, nullptr);
+    std::vector<std::pair<std::string, norva::CommandLists>> expected, built;
+    for (const std::string& c : fixture.commands) {
+      expected.emplace_back(fixtures::permission_id("allow-", c), norva::CommandLists{{c}, {}});
+    }
+    for (const std::string& c : fixture.commands) {
+      expected.emplace_back(fixtures::permission_id("deny-", c), norva::CommandLists{{}, {c}});
+    }
+    for (const auto& [id, p] : g->permissions) built.emplace_back(id, p.commands);
+    EXPECT_EQ(built, expected);
+  }
+}
+
+TEST(PermissionCatalog, EachGroupHasTheDefaultSetOfItsFixture) {
+  for (const fixtures::GroupFixture& fixture : fixtures::group_fixtures()) {
+    SCOPED_TRACE(fixture.group);
+    const norva::PermissionGroup* g = context_catalog().find(fixture.group);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->default_permission.has_value());
+    EXPECT_EQ(*g->default_permission, (norva::PermissionBundle{"default", "", fixture.default_set}));
+  }
+}
 
 TEST(PermissionCatalog, HoldsTheTenGroupsInCatalogueOrder) {
   std::vector<std::string_view> keys;
@@ -80,7 +128,7 @@ TEST(PermissionCatalog, HoldsTheTenGroupsInCatalogueOrder) {
   EXPECT_EQ(permissions, 326u);
 }
 
-TEST(PermissionCatalog, EachGroupHasItsCountEndsAndDefaultSet) {
+TEST(PermissionCatalog, EachGroupHasItsCountAndEnds) {
   for (const GroupCase& c : group_cases) {
     SCOPED_TRACE(c.key);
     const norva::PermissionGroup& g = group(c.key);
@@ -90,9 +138,6 @@ TEST(PermissionCatalog, EachGroupHasItsCountEndsAndDefaultSet) {
       EXPECT_EQ(g.permissions.rbegin()->first, c.last);
     }
     ASSERT_TRUE(g.default_permission.has_value());
-    EXPECT_EQ(g.default_permission->identifier, "default");
-    EXPECT_EQ(g.default_permission->description, "");
-    EXPECT_EQ(g.default_permission->permissions, c.defaults);
     EXPECT_TRUE(g.permission_sets.empty());
     EXPECT_FALSE(g.global_scope_schema.has_value());
   }
