@@ -105,8 +105,6 @@ TEST(ApplicationSetup, RefusesWhatCannotBeMade) {
   bad_label.label = "main window";
   WindowSettings data = main_window();
   data.url = PageAddress::external("data:text/html,hi");
-  WindowSettings skipped = main_window();
-  skipped.create = false;
   struct Case {
     std::vector<WindowSettings> windows;
     std::string error;
@@ -114,13 +112,27 @@ TEST(ApplicationSetup, RefusesWhatCannotBeMade) {
       {{bad_label}, "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
       {{data}, "data URLs are not supported without the `webview-data-url` feature."},
       {{main_window(), main_window()}, "a window with label `main` already exists"},
-      {{skipped}, ""},
   };
   for (auto& c : cases) {
     Built b = build(c.windows);
     auto r = b.app->manager().setup();
     EXPECT_EQ(r.has_value() ? std::string() : r.error(), c.error);
   }
+}
+
+TEST(ApplicationSetup, MakesNoWindowForAnEntryNotToBeCreated) {
+  WindowSettings later = main_window();
+  later.label = "later";
+  later.create = false;
+
+  Built only = build({later});
+  ASSERT_TRUE(only.app->manager().setup().has_value());
+  EXPECT_TRUE(only.platform->made.empty());
+
+  Built both = build({later, main_window()});
+  ASSERT_TRUE(both.app->manager().setup().has_value());
+  ASSERT_EQ(both.platform->made.size(), 1u);
+  EXPECT_EQ(both.platform->made[0]->label(), "main");
 }
 
 TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
@@ -130,7 +142,7 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
 
   std::vector<HttpResponse> answers;
   auto collect = [&answers](HttpResponse r) { answers.push_back(std::move(r)); };
-  scheme(w, "norva")({"main", "GET", "norva://localhost/app.js", {}, ""}, collect);
+  scheme(w, "norva")({"main", "GET", "norva://localhost/app.js", {}, body_in_memory("")}, collect);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].status, 500);
   EXPECT_EQ(answers[0].body, "asset not found: app.js");
@@ -141,7 +153,7 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
                      {"Origin", "https://app.example.test"},
                      {"Norva-Callback", "1"},
                      {"Norva-Error", "2"}};
-  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, "{}"}, collect);
+  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, body_in_memory("{}")}, collect);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[1].status, 200);
   EXPECT_EQ(*find_header(answers[1].headers, "Norva-Response"), "error");
@@ -149,7 +161,7 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
 
   headers[1].second = "jihgfedcba9876543210";
   ::testing::internal::CaptureStderr();
-  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, "{}"}, collect);
+  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, body_in_memory("{}")}, collect);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(answers.size(), 2u) << "a wrong key gets no answer";
   EXPECT_EQ(err.find("0123456789abcdefghij"), std::string::npos);

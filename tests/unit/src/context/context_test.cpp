@@ -105,20 +105,20 @@ TEST(ApplicationContext, LeavesSecurityPluginsAndFurtherMembersEmpty) {
 TEST(ApplicationContext, CarriesTheConfiguredAddresses) {
   const norva::BuildSettings& build = context().config.build;
   ASSERT_TRUE(build.dev_url.has_value());
-  EXPECT_EQ(build.dev_url->buffer(), QUILLMARSH_CONFIGURED_DEV_URL);
+  EXPECT_EQ(build.dev_url->href(), QUILLMARSH_CONFIGURED_DEV_URL);
   ASSERT_TRUE(build.frontend_dist.has_value());
   ASSERT_NE(build.frontend_dist->url(), nullptr);
-  EXPECT_EQ(build.frontend_dist->url()->buffer(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
-  EXPECT_EQ(context().config.base_address().buffer(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
-  EXPECT_EQ(build.frontend_dist->url()->path(), expected().at("frontend address").at("path").get<std::string>());
+  EXPECT_EQ(build.frontend_dist->url()->href(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
+  EXPECT_EQ(context().config.base_address().href(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
+  EXPECT_EQ(build.frontend_dist->url()->pathname(), expected().at("frontend address").at("path").get<std::string>());
 
   // The development address is carried with its fixed form: local HTTP on
   // port 5173 at "/".
   const json& dev = expected().at("development address");
   EXPECT_EQ(build.dev_url->scheme(), dev.at("scheme").get<std::string>());
-  EXPECT_EQ(build.dev_url->port_number(), dev.at("port").get<std::uint16_t>());
-  EXPECT_EQ(build.dev_url->path(), dev.at("path").get<std::string>());
-  const std::string host = build.dev_url->host();
+  EXPECT_EQ(build.dev_url->port(), std::optional(dev.at("port").get<std::uint16_t>()));
+  EXPECT_EQ(build.dev_url->pathname(), dev.at("path").get<std::string>());
+  const std::string host = build.dev_url->hostname();
   EXPECT_TRUE(host == "localhost" || host == "127.0.0.1" || host == "[::1]") << host;
 
   EXPECT_FALSE(build.before_dev_command || build.before_build_command);
