@@ -128,6 +128,33 @@ probes.payloads = async function () {
   report('payloads', { results: results });
 };
 
+probes.array_payloads = async function () {
+  const cases = [
+    ['bytes', [0, 127, 255]],
+    ['empty', []],
+    ['too_big', [1, 300]],
+    ['negative', [-1]],
+    ['fraction', [1.5]],
+    ['text', ['a']],
+    ['numeric_text', ['7']],
+    ['null', [1, null]],
+    ['hole', [1, , 2]],
+  ];
+  const results = {};
+  for (const [name, payload] of cases) {
+    const before = sent.length;
+    const r = await settle(N().invoke('plugin:window|set_title', payload));
+    results[name] = {
+      sent: sent.slice(before).map((x) => ({ type: x.headers['content-type'], body: x.body })),
+      ok: r.ok,
+      pending: !!r.pending,
+      error: r.ok || r.pending ? null
+        : (r.error instanceof Error ? { name: r.error.name, message: r.error.message } : r.error),
+    };
+  }
+  report('array_payloads', { results: results, warnings: warnings, envelopes: envelopes.length });
+};
+
 probes.print = async function () {
   const before = sent.length;
   const r = await settle(window.print());
