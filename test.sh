@@ -8,7 +8,9 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 
 jobs=$(nproc)
-fixture="http://127.0.0.1:47180/"
+# The end-to-end port; override it to run beside another checkout.
+port=${QUILLMARSH_E2E_PORT:-47180}
+fixture="http://127.0.0.1:${port}/"
 
 cmake -S . -B build-test -G Ninja -DQUILLMARSH_FRONTEND_URL="$fixture" -DQUILLMARSH_TESTS=ON >/dev/null
 cmake --build build-test -j "$jobs"

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include <benchmark/benchmark.h>
-#include <boost/url/url.hpp>
 
 #include "norva/check/check.hpp"
 #include "norva/check/scheme_request.hpp"
@@ -38,7 +37,7 @@ BENCHMARK(ReadRequestFloor);
 
 void CheckRefusedRequest(benchmark::State& state) {
   Headers headers = request_headers();
-  boost::urls::url base("https://app.quillmarsh.team/");
+  Url base = *Url::parse("https://app.quillmarsh.team/");
   std::mutex schemes_mutex, authority_mutex;
   std::vector<std::string> schemes;
   AccessAuthority authority;

@@ -25,6 +25,7 @@ def rate(session, binary, args, hash_):
 def main():
     program, floor = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    harness.adopt_orphans()
     s = harness.Session(program, None, "/tmp")
     try:
         url = s.hosted.origin + "/roundtrip.html#echo"
@@ -35,6 +36,9 @@ def main():
             echo.append(rate(s, floor, (url,), "echo"))
     finally:
         s.close()
+    left = harness.survivors()
+    if left:
+        sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
     e = statistics.median(echo)
     for name, values in (("custom scheme", scheme), ("fallback", fallback)):
         v = statistics.median(values)

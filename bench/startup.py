@@ -39,6 +39,7 @@ def one(session, binary, args):
 def main():
     program, floor = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
+    harness.adopt_orphans()
     s = harness.Session(program, None, "/tmp")
     try:
         url = s.hosted.origin + "/"
@@ -54,6 +55,9 @@ def main():
             m_floor.append(m)
     finally:
         s.close()
+    left = harness.survivors()
+    if left:
+        sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
     tp, tf = statistics.median(t_prog), statistics.median(t_floor)
     mp, mf = statistics.median(m_prog), statistics.median(m_floor)
     print(f"start to load event (median of {runs}): program {tp * 1000:.1f} ms, floor {tf * 1000:.1f} ms, "

@@ -1,19 +1,338 @@
-// Fuzzes a fallback message: the input is the message text.
+// Fuzzes a fallback message. Input: the web-view label on the first line,
+// the address of the page that sent it on the second, then the message text.
+//
+// Whatever the input, a message for a web view that exists gets exactly one
+// script in its page: "console.error" when the text is no envelope, else its
+// answer through runCallback; only a wrong bridge key leaves the page
+// nothing and one line on standard error. A message for no web view is
+// dropped in silence. No bridge key shows in a script or in the log.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fuzz_environment.hpp"
-#include "norva/check/fallback_message.hpp"
+#include "mutate.hpp"
+#include "norva/check/check.hpp"
+#include "oracle.hpp"
+#include "stderr_capture.hpp"
+
+namespace {
+
+using fuzz::require;
+using Json = nlohmann::json;
+
+constexpr std::string_view kKeyMember = "__NORVA_INVOKE_KEY__";
+constexpr std::string_view kRunCallback = "window.__NORVA_INTERNALS__.runCallback(";
+constexpr std::string_view kConsoleError = "console.error(";
+
+// Page addresses as the engine gives them, and whether each is the
+// application's own. A message from any other address may go unanswered:
+// one that is no URL may be dropped, and the target does not judge URLs.
+struct Page {
+  std::string_view address;
+  bool local;
+};
+constexpr Page kPages[] = {
+    {"https://app.quillmarsh.team/", true},
+    {"https://app.quillmarsh.team/page?x=1#top", true},
+    {"norva://localhost/", true},
+    {"https://other.example/", false},
+    {"http://app.quillmarsh.team/", false},
+    {"https://app.quillmarsh.team:8443/", false},
+    {"https://sub.app.quillmarsh.team/frame", false},
+    {"norva://127.0.0.1/", false},
+    {"about:blank", false},
+};
+
+const Page* known_page(std::string_view address) {
+  for (const Page& page : kPages) {
+    if (page.address == address) return &page;
+  }
+  return nullptr;
+}
+
+struct Message {
+  std::string_view label, page, text;
+};
+
+std::string_view take_line(std::string_view& in) {
+  std::size_t end = in.find('\n');
+  std::string_view line = in.substr(0, end);
+  in.remove_prefix(end == std::string_view::npos ? in.size() : end + 1);
+  return line;
+}
+
+Message read_input(std::string_view in) {
+  Message m;
+  m.label = take_line(in);
+  m.page = take_line(in);
+  m.text = in;
+  return m;
+}
+
+// The envelope as the page's transport script writes it, judged apart from
+// the check's own reader. Only texts whose reading the bridge's format
+// settles are Envelope or NotEnvelope; the rest may go either way.
+enum class Reading { Envelope, NotEnvelope, Unsettled };
+
+struct Judged {
+  Reading reading = Reading::NotEnvelope;
+  std::optional<Json> value;  // the parsed text
+  std::string command;
+  std::optional<std::uint32_t> error;
+  std::optional<std::string> key;
+};
+
+enum class Id { Valid, Invalid, Unsettled };
+
+Id judge_id(const Json& envelope, const char* name, std::optional<std::uint32_t>* out) {
+  auto it = envelope.find(name);
+  if (it == envelope.end() || !it->is_number()) return Id::Invalid;
+  // The transport never writes 1e2, 1.0 or -0.
+  if (it->is_number_float() || (!it->is_number_unsigned() && it->get<std::int64_t>() == 0)) return Id::Unsettled;
+  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    return Id::Invalid;
+  }
+  if (out) *out = static_cast<std::uint32_t>(it->get<std::uint64_t>());
+  return Id::Valid;
+}
+
+bool plain_options(const Json& envelope) {
+  auto options = envelope.find("options");
+  if (options == envelope.end()) return true;
+  if (!options->is_object()) return false;
+  auto headers = options->find("headers");
+  if (headers == options->end()) return true;
+  if (!headers->is_object()) return false;
+  for (const auto& value : *headers) {
+    if (!value.is_string()) return false;
+  }
+  return true;
+}
+
+Judged judge(std::string_view text) {
+  Judged j;
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) return j;
+  j.value = value;
+  if (!value.is_object()) return j;
+  auto cmd = value.find("cmd");
+  auto key = value.find(kKeyMember);
+  if (key != value.end() && key->is_string()) j.key = key->get<std::string>();
+  if (cmd == value.end() || !cmd->is_string() || !j.key) return j;
+  j.command = cmd->get<std::string>();
+  Id callback = judge_id(value, "callback", nullptr);
+  Id error = judge_id(value, "error", &j.error);
+  if (callback == Id::Invalid || error == Id::Invalid) return j;
+  bool settled = callback == Id::Valid && error == Id::Valid && value.contains("payload") && plain_options(value);
+  j.reading = settled ? Reading::Envelope : Reading::Unsettled;
+  return j;
+}
+
+// What this program answers to a command: every one is refused, and the
+// channel group declines its fetch.
+std::string expected_message(std::string_view command, bool local) {
+  std::string c(command);
+  bool group_command = command.size() >= 7 && command.starts_with("plugin:");
+  if (command == "plugin:__NORVA_CHANNEL__|fetch") return "Command fetch not found";
+  if (!group_command && local) return "Command " + c + " not found";
+  return "Command " + c + " not allowed by ACL";
+}
+
+// Everything of the input that a script may give back, the key excepted.
+std::vector<std::string> echoable(const Message& m, const Judged& j) {
+  std::vector<std::string> parts{std::string(m.label), std::string(m.page)};
+  std::string text(m.text);
+  if (j.key) {
+    std::string member = "\"" + std::string(kKeyMember) + "\":" + Json(*j.key).dump();
+    for (std::size_t at; (at = text.find(member)) != std::string::npos;) text.erase(at, member.size());
+  }
+  parts.push_back(std::move(text));
+  if (j.value) {
+    Json rest = *j.value;
+    if (rest.is_object()) rest.erase(std::string(kKeyMember));
+    parts.push_back(rest.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  return parts;
+}
+
+// "<prefix><inside>)" gives inside.
+std::optional<std::string_view> call_argument(std::string_view script, std::string_view prefix) {
+  if (!script.starts_with(prefix) || !script.ends_with(')')) return std::nullopt;
+  return script.substr(prefix.size(), script.size() - prefix.size() - 1);
+}
+
+struct Callback {
+  std::uint32_t id;
+  std::string message;
+};
+
+std::optional<Callback> reject_of(std::string_view script) {
+  auto inside = call_argument(script, kRunCallback);
+  if (!inside) return std::nullopt;
+  std::size_t comma = inside->find(", ");
+  if (comma == std::string_view::npos || comma == 0 || comma > 10) return std::nullopt;
+  std::uint64_t id = 0;
+  for (char c : inside->substr(0, comma)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    id = id * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (id > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  auto message = fuzz::json_string(inside->substr(comma + 2));
+  if (!message) return std::nullopt;
+  return Callback{static_cast<std::uint32_t>(id), std::move(*message)};
+}
+
+bool is_console_error(std::string_view script) {
+  auto inside = call_argument(script, kConsoleError);
+  return inside && fuzz::json_string(*inside).has_value();
+}
+
+struct Outcome {
+  std::vector<std::string> scripts;
+  std::string log;
+};
+
+struct Target {
+  fuzz::Environment environment;
+  norva::check::CheckEnvironment env = environment.env();
+  std::string mismatch_line;
+
+  Outcome run(const Message& m) {
+    environment.clear();
+    fuzz::StderrCapture capture;
+    norva::check::check_fallback_message(env, m.label, m.text, m.page,
+                                         [this](std::string script) { environment.scripts.push_back(std::move(script)); });
+    std::string log = capture.finish();
+    return {std::move(environment.scripts), std::move(log)};
+  }
+
+  // The road is open at both ends: a message with the key is answered, one
+  // without it leaves a line, which the leak rule then reads as neutral.
+  Target() {
+    std::string right = "main\nhttps://app.quillmarsh.team/\n"
+                        R"({"cmd":"version","callback":1,"error":2,"payload":{},"__NORVA_INVOKE_KEY__":")" +
+                        std::string(fuzz::kKey) + "\"}";
+    Outcome answered = run(read_input(right));
+    require(answered.scripts.size() == 1 && answered.log.empty(), "the environment answers a message");
+
+    std::string wrong = right;
+    wrong.replace(wrong.find(fuzz::kKey), fuzz::kKey.size(), "not-the-bridge-key!!");
+    Outcome dropped = run(read_input(wrong));
+    require(dropped.scripts.empty() && fuzz::one_line(dropped.log), "the environment drops a wrong key",
+            dropped.log);
+    mismatch_line = dropped.log;
+    require(!fuzz::contains(mismatch_line, fuzz::kKey) && !fuzz::contains(mismatch_line, "not-the-bridge-key!!"),
+            "the wrong-key line names no key", mismatch_line);
+  }
+};
+
+void check(const Message& m, const Outcome& o, std::string_view mismatch_line) {
+  require(o.scripts.size() <= 1, "a message is answered at most once");
+
+  Judged j = judge(m.text);
+  fuzz::KeyWatch watch(echoable(m, j), mismatch_line);
+  for (const std::string& script : o.scripts) watch.bridge_key_absent(fuzz::kKey, script, "a script");
+  watch.bridge_key_absent(fuzz::kKey, o.log, "standard error");
+  if (j.key) watch.sent_key_absent(*j.key, o.log);
+
+  if (m.label != fuzz::kWebView) {
+    require(o.scripts.empty() && o.log.empty(), "a message for no web view is dropped in silence", o.log);
+    return;
+  }
+  if (j.reading == Reading::NotEnvelope) {
+    require(o.scripts.size() == 1 && is_console_error(o.scripts.front()) && o.log.empty(),
+            "a text that is no envelope gets console.error with a JSON string", m.text);
+    return;
+  }
+  const Page* page = known_page(m.page);
+  if (o.scripts.empty()) {
+    if (!page && o.log.empty()) return;  // dropped for its address
+    require(fuzz::one_line(o.log), "a message left unanswered writes one line to standard error", o.log);
+    require(j.key != fuzz::kKey, "only a wrong bridge key goes unanswered");
+    return;
+  }
+  require(o.log.empty(), "an answered message writes nothing to standard error", o.log);
+  const std::string& script = o.scripts.front();
+  if (is_console_error(script)) {
+    require(j.reading == Reading::Unsettled, "an envelope is read, not reported unreadable", script);
+    return;
+  }
+  std::optional<Callback> reject = reject_of(script);
+  require(reject.has_value(), "an answer runs a callback with a JSON string: every command is refused", script);
+  require(j.key == fuzz::kKey, "a wrong bridge key is never answered");
+  if (j.error) require(reject->id == *j.error, "a refusal goes to the error callback", script);
+  if (j.reading == Reading::Envelope && page) {
+    require(reject->message == expected_message(j.command, page->local), "the refusal's message", script);
+  }
+}
+
+}  // namespace
+
+// Half the mutations keep the envelope well-formed: one member (or the
+// page) is replaced by a mutation of itself and the envelope written again.
+namespace {
+
+Json mutate_value(const Json& value, std::minstd_rand& random) {
+  static const Json kIds[] = {0, 1, 4294967295u, 4294967296u, -1, 1.5, 1e2, "1", nullptr};
+  switch (random() % 5) {
+    case 0:
+    case 1:
+      if (value.is_string()) return fuzz::mutate_text(value.get<std::string>(), random);
+      return fuzz::mutate_text(value.dump(), random);
+    case 2:
+      return kIds[random() % std::size(kIds)];
+    case 3:
+      return Json::object({{"headers", {{"Norva-Channel-Id", std::to_string(random())}}}});
+    default:
+      return Json::parse(fuzz::mutate_text(value.dump(), random), nullptr, false);
+  }
+}
+
+}  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned int seed) {
+  std::minstd_rand random(seed);
+  Message m = read_input(std::string_view(reinterpret_cast<const char*>(data), size));
+  Json envelope = Json::parse(m.text, nullptr, false);
+  if (random() % 2 == 0 || !envelope.is_object()) return LLVMFuzzerMutate(data, size, max_size);
+
+  std::string label(m.label), page(m.page);
+  // The command picks the road through the check, so it changes most.
+  static const char* const kMembers[] = {"cmd",     "cmd",     "cmd", "callback", "error",
+                                         "payload", "options", "__NORVA_INVOKE_KEY__"};
+  std::size_t pick = random() % (std::size(kMembers) + 1);
+  if (pick == std::size(kMembers)) {
+    page = kPages[random() % std::size(kPages)].address;
+    if (random() % 4 == 0) label = random() % 2 ? "main" : "settings";
+  } else {
+    Json mutated = mutate_value(envelope.contains(kMembers[pick]) ? envelope[kMembers[pick]] : Json(), random);
+    if (mutated.is_discarded()) {
+      envelope.erase(kMembers[pick]);
+    } else {
+      envelope[kMembers[pick]] = std::move(mutated);
+    }
+  }
+  std::string out = label + "\n" + page + "\n" +
+                    envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (out.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
+  std::copy(out.begin(), out.end(), data);
+  return out.size();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::Environment environment;
-  static const norva::check::CheckEnvironment env = environment.env();
-
-  std::string_view text(reinterpret_cast<const char*>(data), size);
-  (void)norva::check::read_fallback_message(text);
-  norva::check::check_fallback_message(env, "main", text, "https://app.quillmarsh.team/page?x=1#top");
-  environment.expect_at_most_one_answer();
+  static Target target;
+  Message message = read_input(std::string_view(reinterpret_cast<const char*>(data), size));
+  Outcome outcome = target.run(message);
+  check(message, outcome, target.mismatch_line);
   return 0;
 }

@@ -1,13 +1,12 @@
 #pragma once
 // The check's environment as the program has it: empty grant tables, no
-// registered scheme, the default application handler, one web view "main",
-// and a channel group that declines, so every road of the check is open to
-// the fuzzer. Counts the answers so a second one to a request stops the run.
+// registered scheme, the default application handler, one web view "main"
+// in the window "main", and a channel group that declines, so every road of
+// the check is open to the fuzzer. Every answer is kept for the oracles.
 
-#include <cstdlib>
 #include <mutex>
-
-#include <boost/url/url.hpp>
+#include <string>
+#include <vector>
 
 #include "norva/check/check.hpp"
 
@@ -15,13 +14,18 @@ namespace fuzz {
 
 // The seeds carry this key, so mutated inputs reach past the key check.
 inline constexpr std::string_view kKey = "0123456789abcdefghij";
+// The one web view; any other label names none.
+inline constexpr std::string_view kWebView = "main";
+inline constexpr std::string_view kChannelGroup = "__NORVA_CHANNEL__";
 
 struct Environment {
-  boost::urls::url base{"https://app.quillmarsh.team/"};
+  norva::Url base = *norva::Url::parse("https://app.quillmarsh.team/");
   std::mutex schemes_mutex, authority_mutex;
   std::vector<std::string> schemes;
   norva::AccessAuthority authority;
-  int answers = 0;
+
+  std::vector<norva::HttpResponse> responses;  // answers over the custom scheme
+  std::vector<std::string> scripts;            // scripts evaluated in the page
 
   norva::check::CheckEnvironment env() {
     return {
@@ -30,20 +34,23 @@ struct Environment {
         .app_schemes = {schemes_mutex, schemes},
         .authority = {authority_mutex, authority},
         .dispatch = [](std::string_view group, norva::Invocation&) {
-          return group == "__NORVA_CHANNEL__" ? norva::DispatchResult::Declined : norva::DispatchResult::NoGroup;
+          return group == kChannelGroup ? norva::DispatchResult::Declined : norva::DispatchResult::NoGroup;
         },
         .find_webview = [this](std::string_view label) -> std::optional<norva::check::WebViewHandle> {
-          if (label != "main") return std::nullopt;
-          return norva::check::WebViewHandle{"main", [] { return std::string("main"); },
-                                             [this](std::string) { ++answers; }};
+          if (label != kWebView) return std::nullopt;
+          return norva::check::WebViewHandle{std::string(kWebView), [] { return std::string("main"); },
+                                             [this](std::string script) { scripts.push_back(std::move(script)); }};
         },
     };
   }
 
-  // Called once a request is done with.
-  void expect_at_most_one_answer() {
-    if (answers > 1) std::abort();
-    answers = 0;
+  norva::check::HttpResponder responder() {
+    return [this](norva::HttpResponse response) { responses.push_back(std::move(response)); };
+  }
+
+  void clear() {
+    responses.clear();
+    scripts.clear();
   }
 };
 

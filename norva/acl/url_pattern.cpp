@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "norva/config/url_util.hpp"
 
 namespace norva {
 namespace {
@@ -58,7 +57,7 @@ void lower_case(Component& c) {
   }
 }
 
-bool is_special(std::string_view scheme) { return scheme == "file" || special_default_port(scheme).has_value(); }
+bool is_special(std::string_view scheme) { return scheme == "file" || default_port(scheme).has_value(); }
 
 }  // namespace
 
@@ -120,7 +119,14 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view sour
   auto hostname = compile_component(host, "hostname");
   if (!hostname) return std::unexpected(hostname.error());
   p.hostname_ = std::move(*hostname);
-  if (is_special(scheme)) lower_case(p.hostname_);
+  if (is_literal(p.hostname_) && !p.hostname_.literals.front().empty()) {
+    // A whole hostname is written as the URL parser would record it.
+    auto parsed = parse_host(p.hostname_.literals.front(), !is_special(scheme));
+    if (!parsed) return std::unexpected("URL pattern: the hostname is not a host: " + parsed.error());
+    p.hostname_.literals.front() = parsed->text;
+  } else if (is_special(scheme)) {
+    lower_case(p.hostname_);
+  }
 
   auto port_component = compile_component(port, "port", ":");
   if (!port_component) return std::unexpected(port_component.error());
@@ -132,7 +138,7 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view sour
     if (ec != std::errc() || end != text.data() + text.size() || value > 65535) {
       return std::unexpected("URL pattern: the port is not a number from 0 to 65535");
     }
-    p.port_.literals.front() = special_default_port(scheme) == value ? "" : std::to_string(value);
+    p.port_.literals.front() = default_port(scheme) == value ? "" : std::to_string(value);
   }
 
   // Pathname, search and hash: each up to the next separator; left out at
@@ -170,13 +176,10 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view sour
   return p;
 }
 
-bool UrlPattern::matches(boost::urls::url_view url) const {
-  std::optional<std::uint16_t> port = effective_port(url);
-  std::string_view path = url.encoded_path();
-  if (path.empty() && is_special(url.scheme())) path = "/";
-  return protocol_.matches(url.scheme()) && hostname_.matches(url.encoded_host()) &&
-         port_.matches(port ? std::to_string(*port) : std::string()) && pathname_.matches(path) &&
-         search_.matches(url.encoded_query()) && hash_.matches(url.encoded_fragment());
+bool UrlPattern::matches(const Url& url) const {
+  return protocol_.matches(url.scheme()) && hostname_.matches(url.hostname()) && port_.matches(url.port_text()) &&
+         pathname_.matches(url.pathname()) && search_.matches(url.query().value_or("")) &&
+         hash_.matches(url.fragment().value_or(""));
 }
 
 }  // namespace norva

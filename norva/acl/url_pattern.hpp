@@ -9,21 +9,25 @@
 // No port written means no port. A pathname, search or hash left out at the
 // end matches anything; one skipped before a written component is empty.
 // A special scheme's default port is no port and its empty pathname is "/".
-// Literals are matched against the URL's encoded text.
+// A hostname without wildcards is read by the URL standard's host parser
+// (lower case, IDNA, IPv4 forms); one with wildcards is only lower-cased
+// for a special scheme.
+// Literals are matched against the URL's components as the URL standard
+// serialises them.
 
 #include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <boost/url/url_view.hpp>
+#include "norva/url/url.hpp"
 
 namespace norva {
 
 class UrlPattern {
  public:
   static std::expected<UrlPattern, std::string> compile(std::string_view source);
-  bool matches(boost::urls::url_view url) const;
+  bool matches(const Url& url) const;
   const std::string& source() const { return source_; }
 
   // One component: the literal runs between its wildcards. {""} is the empty

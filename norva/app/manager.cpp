@@ -5,9 +5,19 @@
 #include "norva/app/request_road.hpp"
 #include "norva/assets/asset_scheme.hpp"
 #include "norva/bridge/page_scripts.hpp"
-#include "norva/config/url_util.hpp"
 
 namespace norva {
+namespace {
+
+// The origin in the form the asset scheme's answers carry: scheme "://"
+// host, and ":" port when one other than the scheme's default is recorded.
+std::string origin_text(const Url& url) {
+  std::string out = url.scheme() + "://" + url.hostname();
+  if (url.port()) out += ":" + url.port_text();
+  return out;
+}
+
+}  // namespace
 
 struct Manager::Bridge {
   explicit Bridge(Manager& m) : road(m) {}
@@ -60,7 +70,7 @@ std::expected<platform::Window*, std::string> Manager::create_window(const Windo
 
   platform::WebViewSpec spec;
   spec.label = settings.label;
-  spec.url = std::string(url->buffer());
+  spec.url = url->href();
   for (auto& source : bridge::webview_page_scripts(settings.label, settings.label, settings.use_https_scheme,
                                                    context.config.app.security, transport_script,
                                                    group_scripts_)) {

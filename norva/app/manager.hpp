@@ -11,6 +11,7 @@
 #include "norva/app/application.hpp"
 #include "norva/app/application_context.hpp"
 #include "norva/base/state_store.hpp"
+#include "norva/check/check.hpp"
 #include "norva/groups/group_store.hpp"
 #include "norva/menu/registry.hpp"
 #include "norva/platform/platform.hpp"
@@ -38,6 +39,8 @@ class Manager {
   std::vector<std::string> schemes;
   // The access authority, behind its one lock.
   std::mutex authority_mutex;
+  // Commands without the group prefix; the default declines every one.
+  check::AppCommandHandler app_commands = check::decline_every_command;
 
   AppHandle handle();
   // Fixes what every web view gets once the groups stand.

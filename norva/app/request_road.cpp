@@ -13,7 +13,7 @@ RequestRoad::RequestRoad(Manager& m)
           {m.schemes_mutex, m.schemes},
           {m.authority_mutex, m.context.authority},
           [&m](std::string_view group, Invocation& invocation) { return m.groups.dispatch(group, invocation); },
-          check::decline_every_command,
+          [&m](Invocation& invocation) { return m.app_commands(invocation); },
           [this](std::string_view label) { return find_webview(label); },
       } {}
 
@@ -50,7 +50,7 @@ void RequestRoad::scheme_request(platform::SchemeRequest request, platform::Sche
 }
 
 void RequestRoad::fallback_message(platform::ScriptMessage message) {
-  check::check_fallback_message(env_, message.webview_label, message.text, message.page_url);
+  check::check_fallback_message(env_, message.webview_label, message.text, message.page_url, std::move(message.reply));
 }
 
 }  // namespace norva

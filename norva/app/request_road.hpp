@@ -20,7 +20,7 @@ class RequestRoad {
   std::optional<check::WebViewHandle> find_webview(std::string_view label);
 
   Manager& manager_;
-  boost::urls::url base_address_;
+  Url base_address_;
   check::CheckEnvironment env_;
 };
 

@@ -19,8 +19,8 @@ namespace norva {
 // A hit answers 200 with the bytes, a content type from the hit's extension
 // and the policy's "Content-Security-Policy" header when one is set. A miss
 // answers 500, "text/plain", "asset not found: " + path. Both carry
-// "Access-Control-Allow-Origin" with `origin` (origin_text() of the address
-// the requesting web view was created with) and the configured extra headers.
+// "Access-Control-Allow-Origin" with `origin` (scheme "://" host [":" port]
+// of the address the requesting web view was created with) and the configured extra headers.
 HttpResponse asset_scheme_answer(const AssetTable& table, std::string_view request_uri, std::string_view origin,
                                  const SecuritySettings& security);
 

@@ -14,7 +14,8 @@ bool any_glob(const std::vector<std::string>& patterns, std::string_view label) 
 
 bool context_matches(const ExecutionContext& context, const Origin& origin) {
   if (context.local) return origin.kind == OriginClass::Local;
-  return origin.kind == OriginClass::Remote && context.remote && context.remote->matches(origin.address);
+  return origin.kind == OriginClass::Remote && context.remote && origin.address &&
+         context.remote->matches(*origin.address);
 }
 
 Access resolve_access(const AccessAuthority& authority, std::string_view command, std::string_view window_label,

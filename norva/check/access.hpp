@@ -5,17 +5,16 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/url/url_view.hpp>
-
 #include "norva/acl/authority.hpp"
 #include "norva/check/origin.hpp"
+#include "norva/url/url.hpp"
 
 namespace norva::check {
 
 // The origin grants are matched against: a local page carries no address.
 struct Origin {
   OriginClass kind = OriginClass::Remote;
-  boost::urls::url_view address;  // the page address of a remote page
+  const Url* address = nullptr;  // the page address of a remote page
 };
 
 // Local context and local page, or remote context whose URL pattern matches

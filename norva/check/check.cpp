@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include <boost/url/parse.hpp>
-
 #include "norva/bridge/answer.hpp"
 #include "norva/bridge/template.hpp"
 #include "norva/check/access.hpp"
@@ -26,6 +24,11 @@ bool keys_equal(std::string_view given, std::string_view expected) {
   return difference == 0;
 }
 
+std::string too_large_message(std::size_t size, std::size_t limit) {
+  return "IPC message of " + std::to_string(size) + " bytes is larger than the limit of " + std::to_string(limit) +
+         " bytes";
+}
+
 }  // namespace
 
 void check_request(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
@@ -42,7 +45,7 @@ void check_request(const CheckEnvironment& env, const WebViewHandle& webview, Pa
   }
 
   auto slot = std::make_shared<AnswerSlot>(std::move(responder));
-  Origin origin{origin_class, request.page_address};
+  Origin origin{origin_class, &request.page_address};
 
   Access access;
   bool app_commands_flag = false;
@@ -94,22 +97,26 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
 }
 
 void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,
-                            std::string_view page_address) {
+                            std::string_view page_address, ScriptResponder reply) {
   std::optional<WebViewHandle> webview = env.find_webview ? env.find_webview(webview_label) : std::nullopt;
-  if (!webview) return;
+  if (!webview || !reply) return;
 
+  if (text.size() > env.request_limit) {
+    reply("console.error(" + bridge::json_text(Json(too_large_message(text.size(), env.request_limit))) + ")");
+    return;
+  }
   auto request = read_fallback_message(text);
   if (!request) {
-    webview->evaluate("console.error(" + bridge::json_text(Json(request.error())) + ")");
+    reply("console.error(" + bridge::json_text(Json(request.error())) + ")");
     return;
   }
 
-  auto page = boost::urls::parse_uri(page_address);
+  auto page = Url::parse(page_address);
   if (!page) return;
-  request->page_address = *page;
+  request->page_address = std::move(*page);
 
-  auto respond = [evaluate = webview->evaluate, callback = request->callback, error = request->error](Answer answer) {
-    evaluate(bridge::callback_script(answer, callback, error));
+  auto respond = [reply = std::move(reply), callback = request->callback, error = request->error](Answer answer) {
+    reply(bridge::callback_script(answer, callback, error));
   };
   check_request(env, *webview, std::move(*request), std::move(respond));
 }

@@ -18,11 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/url/url_view.hpp>
-
 #include "norva/acl/authority.hpp"
 #include "norva/groups/command_group.hpp"
 #include "norva/ipc/answer_slot.hpp"
+#include "norva/ipc/limits.hpp"
 #include "norva/ipc/message.hpp"
 #include "norva/ipc/page_request.hpp"
 
@@ -53,6 +52,9 @@ using GroupDispatch = std::function<DispatchResult(std::string_view group, Invoc
 using AppCommandHandler = std::function<bool(Invocation&)>;
 using WebViewLookup = std::function<std::optional<WebViewHandle>(std::string_view label)>;
 using HttpResponder = std::function<void(HttpResponse)>;
+// Runs a script in the frame that posted a fallback message, and only there.
+// Callable from any thread, at most once.
+using ScriptResponder = std::function<void(std::string script)>;
 
 inline bool decline_every_command(Invocation&) { return false; }
 
@@ -60,12 +62,14 @@ inline bool decline_every_command(Invocation&) { return false; }
 // every check call; answers never reach back into it.
 struct CheckEnvironment {
   std::string_view bridge_key;
-  boost::urls::url_view base_address;
+  const Url& base_address;
   Guarded<std::vector<std::string>> app_schemes;
   Guarded<AccessAuthority> authority;
   GroupDispatch dispatch;
   AppCommandHandler app_commands = decline_every_command;
   WebViewLookup find_webview;
+  // The most a fallback message's text may hold, in bytes.
+  std::size_t request_limit = kMaxRequestBytes;
 };
 
 // A request over the custom scheme: OPTIONS and other methods answered at
@@ -75,11 +79,14 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
                           std::string_view uri, const Headers& headers, std::string_view body,
                           HttpResponder respond);
 
-// A fallback message: answered by evaluating the callback script in the
-// page; an envelope that cannot be read is reported with "console.error";
-// an unknown web view or a page address that is no URL drops the message.
+// A fallback message from the frame whose address is page_address: answered
+// by the callback script, run through reply in that frame alone, so an
+// answer never reaches the callbacks of another frame. An envelope that
+// cannot be read, or a text above the request limit, is reported there with
+// "console.error"; an unknown web view or a page address that is no URL
+// drops the message.
 void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,
-                            std::string_view page_address);
+                            std::string_view page_address, ScriptResponder reply);
 
 // The check itself, on a request already read.
 void check_request(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,

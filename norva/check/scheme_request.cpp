@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include <boost/url/parse.hpp>
-#include <boost/url/pct_string_view.hpp>
-
 #include "norva/check/media_type.hpp"
 #include "norva/ipc/numbers.hpp"
+#include "norva/url/url.hpp"
 
 namespace norva::check {
 namespace {
@@ -31,7 +29,6 @@ constexpr HeaderRule kError{"Norva-Error", "missing Norva-Error header", "Norva 
 
 constexpr std::string_view kOctetStream = "application/octet-stream";
 constexpr std::string_view kJson = "application/json";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::expected<std::string_view, std::string> text_header(const Headers& headers, const HeaderRule& rule) {
   const std::string* value = find_header(headers, rule.name);
@@ -48,54 +45,27 @@ std::expected<std::uint32_t, std::string> number_header(const Headers& headers, 
   return *number;
 }
 
-// One U+FFFD for each maximal run that starts no well-formed sequence, as
-// the URL standard's UTF-8 decoding does.
-std::string repair_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
+// The path of the request URI as the engine serialised it: after the
+// scheme and the authority, up to the query or fragment. It is taken as
+// written, not parsed again, so nothing the engine accepted is refused here.
+std::string_view request_path(std::string_view uri) {
+  if (std::size_t colon = uri.find(':'); !uri.starts_with('/') && colon != std::string_view::npos &&
+                                         uri.find_first_of("/?#") > colon) {
+    uri.remove_prefix(colon + 1);
+    if (uri.starts_with("//")) {
+      std::size_t path = uri.find_first_of("/?#", 2);
+      uri.remove_prefix(path == std::string_view::npos ? uri.size() : path);
     }
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    }
-    std::size_t j = i + 1;
-    for (std::size_t k = 0; k < need && j < s.size(); ++k, ++j) {
-      auto c = static_cast<unsigned char>(s[j]);
-      if (c < (k == 0 ? low : 0x80) || c > (k == 0 ? high : 0xBF)) break;
-    }
-    if (need != 0 && j - i == need + 1) {
-      out.append(s.substr(i, need + 1));
-    } else {
-      out += kReplacement;
-    }
-    i = j;
   }
-  return out;
+  return uri.substr(0, uri.find_first_of("?#"));
 }
 
-std::expected<std::string, std::string> command_address(std::string_view uri) {
-  auto ref = boost::urls::parse_uri_reference(uri);
-  if (!ref) return std::unexpected(std::string("invalid request URI"));
-  std::string_view path = ref->encoded_path();
+// The path without its first character, percent-decoded; bytes that are
+// not UTF-8 become U+FFFD.
+std::string command_address(std::string_view uri) {
+  std::string_view path = request_path(uri);
   if (!path.empty()) path.remove_prefix(1);
-  // A valid encoded path stays valid without its first character.
-  return repair_utf8(boost::urls::make_pct_string_view(path)->decode());
+  return utf8_with_replacement(percent_decode(path));
 }
 
 std::expected<Body, std::string> read_body(const MediaType& type, std::string_view body) {
@@ -122,9 +92,7 @@ std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri
                                                             std::string_view body) {
   PageRequest request;
 
-  auto command = command_address(uri);
-  if (!command) return std::unexpected(command.error());
-  request.command = std::move(*command);
+  request.command = command_address(uri);
 
   const std::string* content_type = find_header(headers, "content-type");
   std::string_view type_text = content_type && is_header_text(*content_type) ? *content_type : kOctetStream;
@@ -137,9 +105,9 @@ std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri
 
   auto origin = text_header(headers, kOrigin);
   if (!origin) return std::unexpected(origin.error());
-  auto page = boost::urls::parse_absolute_uri(*origin);
+  auto page = Url::parse(*origin);
   if (!page) return std::unexpected(std::string(kOrigin.invalid));
-  request.page_address = *page;
+  request.page_address = std::move(*page);
 
   auto callback = number_header(headers, kCallback);
   if (!callback) return std::unexpected(callback.error());

@@ -15,8 +15,9 @@ namespace norva::check {
 
 // uri: the request URI as the engine gives it ("ipc://localhost/" and the
 // percent-encoded command address), or its path alone. The command address
-// is the path without its first character, percent-decoded, with bytes that
-// are not UTF-8 replaced by U+FFFD.
+// is the path as written (never parsed again) without its first character,
+// percent-decoded, with bytes that are not UTF-8 replaced by U+FFFD. The
+// "Origin" header is parsed by the URL standard's parser.
 std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,
                                                             std::string_view body);
 

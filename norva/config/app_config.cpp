@@ -2,11 +2,11 @@
 
 namespace norva {
 
-boost::urls::url AppConfiguration::base_address() const {
+Url AppConfiguration::base_address() const {
   if (build.frontend_dist) {
     if (const auto* u = build.frontend_dist->url()) return *u;
   }
-  return boost::urls::url("norva://localhost");
+  return *Url::parse("norva://localhost");
 }
 
 }  // namespace norva

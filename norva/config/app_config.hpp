@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include <boost/url/url.hpp>
 #include <nlohmann/json.hpp>
 
 #include "norva/config/window_settings.hpp"
+#include "norva/url/url.hpp"
 
 namespace norva {
 
@@ -48,12 +48,12 @@ struct ApplicationSettings {
 // Where the front end comes from; only a URL gives the application a base
 // address other than "norva://localhost".
 struct FrontendSource {
-  std::variant<boost::urls::url, std::string> value;  // a URL, or a folder path
-  const boost::urls::url* url() const { return std::get_if<boost::urls::url>(&value); }
+  std::variant<Url, std::string> value;  // a URL, or a folder path
+  const Url* url() const { return std::get_if<Url>(&value); }
 };
 
 struct BuildSettings {
-  std::optional<boost::urls::url> dev_url;
+  std::optional<Url> dev_url;
   std::optional<FrontendSource> frontend_dist;
   std::optional<std::string> before_dev_command;
   std::optional<std::string> before_build_command;
@@ -87,7 +87,7 @@ struct AppConfiguration {
   std::map<std::string, nlohmann::json> plugins;
 
   // The frontend source when it is a URL, otherwise "norva://localhost".
-  boost::urls::url base_address() const;
+  Url base_address() const;
 };
 
 }  // namespace norva

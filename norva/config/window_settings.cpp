@@ -6,8 +6,6 @@
 #include <limits>
 #include <set>
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
 #include <nlohmann/json.hpp>
 #include <strings.h>
 
@@ -125,9 +123,9 @@ Result read_name(const Json& j, E& out, const std::pair<std::string_view, E> (&n
 Result read(const Json& j, PageAddress& out) {
   if (!j.is_string()) return fail("expected a string");
   std::string text = j.get<std::string>();
-  auto url = boost::urls::parse_uri(text);
+  auto url = Url::parse(text);
   if (!url) out = PageAddress::app(std::move(text));
-  else if (iequals(url->scheme(), "norva")) out = PageAddress::custom_protocol(std::move(text));
+  else if (url->scheme() == "norva") out = PageAddress::custom_protocol(std::move(text));
   else out = PageAddress::external(std::move(text));
   return {};
 }
@@ -251,7 +249,7 @@ Result read_proxy_url(const Json& j, WindowSettings& s) {
   std::optional<std::string> text;
   if (auto r = read(j, text); !r) return r;
   if (text) {
-    if (auto url = boost::urls::parse_uri(*text); !url) return fail("invalid URL: " + url.error().message());
+    if (auto url = Url::parse(*text); !url) return fail(url.error());
   }
   s.proxy_url = std::move(text);
   return {};
@@ -424,24 +422,20 @@ std::expected<void, std::string> validate_window_label(std::string_view label) {
   return {};
 }
 
-std::expected<boost::urls::url, std::string> resolve_page_address(const PageAddress& address,
-                                                                 const boost::urls::url& base) {
-  boost::urls::url resolved;
+std::expected<Url, std::string> resolve_page_address(const PageAddress& address, const Url& base) {
+  Url resolved;
   if (address.kind != PageAddress::Kind::App) {
-    auto url = boost::urls::parse_uri(address.value);
-    if (!url) return std::unexpected("invalid URL `" + address.value + "`: " + url.error().message());
-    resolved = *url;
+    auto url = Url::parse(address.value);
+    if (!url) return std::unexpected("`" + address.value + "`: " + url.error());
+    resolved = std::move(*url);
   } else if (address.value == "index.html") {
     resolved = base;
   } else {
-    auto ref = boost::urls::parse_uri_reference(address.value);
-    if (!ref) return std::unexpected("invalid app path `" + address.value + "`: " + ref.error().message());
-    if (auto joined = boost::urls::resolve(base, *ref, resolved); !joined) {
-      return std::unexpected("cannot join `" + address.value + "` to `" + std::string(std::string_view(base.buffer())) +
-                             "`: " + joined.error().message());
-    }
+    auto joined = Url::parse(address.value, &base);
+    if (!joined) return std::unexpected("cannot join `" + address.value + "` to `" + base.href() + "`: " + joined.error());
+    resolved = std::move(*joined);
   }
-  if (iequals(resolved.scheme(), "data")) {
+  if (resolved.scheme() == "data") {
     return std::unexpected("data URLs are not supported without the `webview-data-url` feature.");
   }
   return resolved;

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include <boost/url/url.hpp>
+#include "norva/url/url.hpp"
 
 namespace norva {
 
@@ -163,10 +163,10 @@ std::expected<WindowSettings, std::string> window_settings_from_json(std::string
 std::expected<void, std::string> validate_window_label(std::string_view label);
 
 // Resolves a page address against the application's base address
-// ("index.html" loads the base itself; other app paths are joined by URL
-// reference resolution). A resolved "data" URL is refused with
-// "data URLs are not supported without the `webview-data-url` feature.".
-std::expected<boost::urls::url, std::string> resolve_page_address(const PageAddress& address,
-                                                                 const boost::urls::url& base);
+// ("index.html" loads the base itself; other app paths are parsed by
+// the URL standard's parser against the base). A resolved "data" URL is
+// refused with "data URLs are not supported without the `webview-data-url`
+// feature.".
+std::expected<Url, std::string> resolve_page_address(const PageAddress& address, const Url& base);
 
 }  // namespace norva

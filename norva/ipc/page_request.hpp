@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include <boost/url/url.hpp>
 
 #include "norva/ipc/message.hpp"
+#include "norva/url/url.hpp"
 
 namespace norva {
 
@@ -14,7 +14,7 @@ struct PageRequest {
   std::string command;        // the command address, as sent (percent-decoded)
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
-  boost::urls::url page_address;
+  Url page_address;
   Body body;
   Headers headers;
   std::string invoke_key;

@@ -1,7 +1,5 @@
 #include "src/context/context.hpp"
 
-#include <boost/url/parse.hpp>
-
 #include "context/build_settings.hpp"
 #include "norva/base/fatal.hpp"
 #include "src/context/icon.hpp"
@@ -14,12 +12,10 @@ namespace {
 // context build point there.
 constexpr norva::SourcePosition kContextSite{"src/main/main.cpp", 8, 14};
 
-boost::urls::url parse_url(const char* text) {
-  auto parsed = boost::urls::parse_absolute_uri(text);
-  if (!parsed) {
-    norva::fatal("called `Result::unwrap()` on an `Err` value: " + parsed.error().message(), kContextSite);
-  }
-  return boost::urls::url(*parsed);
+norva::Url parse_url(const char* text) {
+  auto parsed = norva::Url::parse(text);
+  if (!parsed) norva::fatal("called `Result::unwrap()` on an `Err` value: " + parsed.error(), kContextSite);
+  return std::move(*parsed);
 }
 
 norva::BundleSettings bundle_settings() {

@@ -47,11 +47,14 @@ norva::ApplicationContext build_context(norva::AssetTable assets) {
 
 }  // namespace
 
-void launch_application() {
+void launch_application() { launch_application_with({}); }
+
+void launch_application_with(const std::function<void(norva::Application&)>& before_run) {
   norva::BuilderDefaults defaults = norva::make_builder_defaults();
   norva::ApplicationContext context = build_context(norva::AssetTable{});
   auto app = norva::Application::build(std::move(context), std::move(defaults), norva::platform::make_platform);
   if (!app) norva::fatal("error while running Quillmarsh desktop application: " + app.error().debug_text());
+  if (before_run) before_run(**app);
   (*app)->run([](const norva::RunEvent&) {});
 }
 

@@ -7,11 +7,18 @@ const N = () => window.__NORVA_INTERNALS__;
 const sent = [];
 const realFetch = window.fetch;
 let failNextIpc = 0;
+let dropHeaderNextIpc = null;
 window.fetch = function (input, init) {
   const url = typeof input === 'string' ? input : input.url;
   if (url.startsWith('ipc:')) {
     const headers = {};
     const h = new Headers((init && init.headers) || {});
+    if (dropHeaderNextIpc) {
+      // The shell cannot read the request and answers in plain text.
+      h.delete(dropHeaderNextIpc);
+      dropHeaderNextIpc = null;
+      init = Object.assign({}, init, { headers: h });
+    }
     h.forEach((v, k) => { headers[k] = v; });
     let body = init && init.body;
     if (body instanceof Uint8Array || body instanceof ArrayBuffer || ArrayBuffer.isView(body)) {
@@ -23,7 +30,7 @@ window.fetch = function (input, init) {
       return Promise.reject(new TypeError('blocked by the probe'));
     }
   }
-  return realFetch.apply(this, arguments);
+  return realFetch.call(this, input, init);
 };
 
 const warnings = [];
@@ -121,6 +128,33 @@ probes.payloads = async function () {
   report('payloads', { results: results });
 };
 
+probes.array_payloads = async function () {
+  const cases = [
+    ['bytes', [0, 127, 255]],
+    ['empty', []],
+    ['too_big', [1, 300]],
+    ['negative', [-1]],
+    ['fraction', [1.5]],
+    ['text', ['a']],
+    ['numeric_text', ['7']],
+    ['null', [1, null]],
+    ['hole', [1, , 2]],
+  ];
+  const results = {};
+  for (const [name, payload] of cases) {
+    const before = sent.length;
+    const r = await settle(N().invoke('plugin:window|set_title', payload));
+    results[name] = {
+      sent: sent.slice(before).map((x) => ({ type: x.headers['content-type'], body: x.body })),
+      ok: r.ok,
+      pending: !!r.pending,
+      error: r.ok || r.pending ? null
+        : (r.error instanceof Error ? { name: r.error.name, message: r.error.message } : r.error),
+    };
+  }
+  report('array_payloads', { results: results, warnings: warnings, envelopes: envelopes.length });
+};
+
 probes.print = async function () {
   const before = sent.length;
   const r = await settle(window.print());
@@ -196,6 +230,121 @@ probes.wrong_key = async function () {
   const bad = await settle(request, 3000);
   const after = await settle(N().invoke('plugin:app|version'));
   report('wrong_key', { good: good, bad: bad.pending ? 'pending' : 'answered', after: after, key: key, wrong: wrong });
+};
+
+// An answer as the page got it, with its type kept.
+function describe(value) {
+  if (value instanceof ArrayBuffer) return { arrayBuffer: Array.from(new Uint8Array(value)) };
+  if (typeof value === 'string') return { string: value };
+  return { json: value };
+}
+
+function describeSettled(r) {
+  if (r.pending) return { pending: true };
+  return r.ok ? { ok: describe(r.value) } : { error: describe(r.error) };
+}
+
+// A JSON text well over 10,240 bytes that starts with "[", with apostrophes
+// and reverse solidi inside.
+function bigAnswer() {
+  const out = [];
+  for (let i = 0; i < 600; i++) out.push("it's a \\ back-slash #" + i);
+  return out;
+}
+
+function bytesUpTo(n) {
+  const out = [];
+  for (let i = 0; i < n; i++) out.push(i % 256);
+  return out;
+}
+
+// Streams messages through a channel of the test build's handler.
+async function channelRun() {
+  const got = {};
+  let ended;
+  const end = new Promise((resolve) => { ended = resolve; });
+  const id = N().transformCallback((m) => {
+    if (m && m.end) {
+      got.end = m.index;
+      ended();
+    } else {
+      got[m.index] = describe(m.message);
+    }
+  }, false);
+  const messages = [{ n: 1 }, 'x'.repeat(9000), { bytes: [1, 2, 3] }, { bytes: bytesUpTo(1100) }];
+  const r = await settle(N().invoke('e2e_channel', { channel: '__CHANNEL__:' + id, messages: messages }));
+  await Promise.race([end, new Promise((resolve) => setTimeout(resolve, 5000))]);
+  // Queued messages arrive after the end notice; give them their time.
+  for (let i = 0; i < 50 && Object.keys(got).length < messages.length + 1; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return { answer: describeSettled(r), got: got };
+}
+
+// Answers that succeed, from the test build's command handler.
+async function answers(fallback) {
+  if (fallback) {
+    failNextIpc = 1;
+    await settle(N().invoke('e2e_json', { value: 'warm-up' }));
+  }
+  const cases = [
+    ['json', 'e2e_json', { value: { a: [1, 'two', null, true], b: { c: "é'\\" } } }],
+    ['string', 'e2e_json', { value: 'plain text' }],
+    ['big', 'e2e_json', { value: bigAnswer() }],
+    ['bytes', 'e2e_bytes', { bytes: [0, 1, 127, 128, 255] }],
+    ['echoRaw', 'e2e_echo', new Uint8Array([9, 8, 7]).buffer],
+    ['echoJson', 'e2e_echo', { x: [1, 2] }],
+    ['reject', 'e2e_reject', { value: { code: 7 } }],
+    ['later', 'e2e_later', { value: 'from another thread' }],
+    ['declined', 'e2e_unknown', {}],
+  ];
+  const results = {};
+  for (const [name, cmd, payload] of cases) results[name] = describeSettled(await settle(N().invoke(cmd, payload)));
+  if (!fallback) {
+    dropHeaderNextIpc = 'norva-callback';
+    results.text = describeSettled(await settle(N().invoke('e2e_json', { value: 'x' })));
+  }
+  results.channel = await channelRun();
+  report('answers', { results: results, fallback: fallback, warnings: warnings, sent: sent.length });
+}
+probes.answers = () => answers(false);
+probes.answers_fallback = () => answers(true);
+
+// The path, event and webview groups' globals as the page meets them.
+probes.group_globals = async function () {
+  const plugins = N().plugins;
+  const path = { descriptor: describeProperty(plugins, 'path'), value: plugins.path };
+  const eventInternals = describeProperty(window, '__NORVA_EVENT_PLUGIN_INTERNALS__');
+
+  const { unregisterListener } = window.__NORVA_EVENT_PLUGIN_INTERNALS__;
+  const id = N().transformCallback(() => {}, false);
+  const steps = {};
+  const registered = () => N().callbacks.has(id);
+  let threw = null;
+  try {
+    unregisterListener('focus', 7);
+  } catch (e) {
+    threw = String(e);
+  }
+  steps.withoutRegistry = { registered: registered(), threw: threw };
+  window.__internal_unstable_listeners_object_id__ = { focus: { 7: { target: { kind: 'Any' }, handlerId: id } } };
+  unregisterListener('focus', 8);
+  steps.unknownId = registered();
+  unregisterListener('blur', 7);
+  steps.otherEvent = registered();
+  unregisterListener('focus', 7);
+  steps.itsListener = registered();
+
+  const before = sent.length;
+  const printed = window.print();
+  const isPromise = printed instanceof Promise;
+  const printResult = await settle(printed);
+  const printSent = sent.slice(before).map((x) => x.url);
+  window.print = () => 'replaced';
+  const replaced = window.print();
+
+  report('group_globals', { path: path, eventInternals: eventInternals, unregister: steps,
+                            print: { isPromise: isPromise, result: printResult, sent: printSent, replaced: replaced } });
 };
 
 function mouse(target, type, detail, x, y, button) {

@@ -1,6 +1,5 @@
 #include "norva/acl/url_pattern.hpp"
 
-#include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
 namespace norva {
@@ -59,11 +58,19 @@ TEST(UrlPattern, MatchesByComponent) {
       {"norva://LOCALHOST/*", "norva://localhost/", false},
       {"https://[::1]:8080/*", "https://[::1]:8080/x", true},
       {"https://[::1]/*", "https://[::1]:8080/x", false},
+      // Pages as the URL parser records them: hosts in lower case and in
+      // ASCII, IPv4 in dotted decimal, paths encoded.
+      {"https://app.quillmarsh.team/*", "https://APP.Quillmarsh.TEAM/x", true},
+      {"https://xn--bcher-kva.example/*", "https://b\xC3\xBC" "cher.example/", true},
+      {"https://b\xC3\xBC" "cher.example/*", "https://xn--bcher-kva.example/", true},
+      {"http://127.0.0.1/*", "http://0x7f.1/", true},
+      {"http://0x7f.1/*", "http://127.0.0.1/", true},
+      {"https://example.com/a%20b", "https://example.com/a b", true},
   };
   for (const Match& c : cases) {
     auto pattern = UrlPattern::compile(c.pattern);
     ASSERT_TRUE(pattern) << c.pattern << ": " << pattern.error();
-    EXPECT_EQ(pattern->matches(boost::urls::url(c.url)), c.matches) << c.pattern << " on " << c.url;
+    EXPECT_EQ(pattern->matches(*Url::parse(c.url)), c.matches) << c.pattern << " on " << c.url;
   }
 }
 
@@ -90,6 +97,7 @@ TEST(UrlPattern, ReportsWhatItCannotCompile) {
       "https://[::1/",                    // IPv6 without "]"
       "https://[::1]x/",                  // text after an IPv6 host
       "https://example.com/a\\",          // trailing escape
+      "https://a b.example/",             // a hostname that is no host
   };
   for (const char* source : cases) {
     auto pattern = UrlPattern::compile(source);

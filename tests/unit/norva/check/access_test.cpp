@@ -1,6 +1,5 @@
 #include "norva/check/access.hpp"
 
-#include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
 namespace norva::check {
@@ -23,9 +22,9 @@ CommandGrant remote_grant(std::string_view pattern, std::vector<std::string> win
 class ResolveAccess : public ::testing::Test {
  protected:
   Access resolve(std::string_view page, std::string_view window = "main", std::string_view webview = "main") {
-    page_ = boost::urls::url(page);
+    page_ = *Url::parse(page);
     OriginClass kind = page.starts_with("norva:") ? OriginClass::Local : OriginClass::Remote;
-    return resolve_access(authority_, kCommand, window, webview, Origin{kind, page_});
+    return resolve_access(authority_, kCommand, window, webview, Origin{kind, &page_});
   }
   std::vector<std::uint64_t> scopes(const Access& access) {
     std::vector<std::uint64_t> out;
@@ -34,7 +33,7 @@ class ResolveAccess : public ::testing::Test {
   }
 
   AccessAuthority authority_;
-  boost::urls::url page_;
+  Url page_;
 };
 
 constexpr const char* kLocalPage = "norva://localhost/";

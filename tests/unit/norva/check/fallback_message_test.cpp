@@ -20,7 +20,7 @@ TEST(ReadFallbackMessage, ReadsTheEnvelope) {
   EXPECT_EQ(std::get<Json>(request->body), Json::parse(R"({"a":[1]})"));
   EXPECT_EQ(request->headers, (Headers{{"Norva-Channel-Id", "5"}}));
   EXPECT_EQ(request->invoke_key, "key");
-  EXPECT_TRUE(request->page_address.empty());
+  EXPECT_TRUE(request->page_address.scheme().empty());  // the web view gives it, not the envelope
 }
 
 TEST(ReadFallbackMessage, OptionsAndHeadersMayBeLeftOut) {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
 namespace norva::check {
@@ -40,14 +39,21 @@ TEST(ClassifyOrigin, ByItsThreeRules) {
       {"http://localhost", "http://localhost:5173/", {}, R},
       {"http://localhost:80", "http://localhost/", {}, L},
       {"mailto:a@b", "mailto:a@b", {}, R},  // a base that cannot be a base
+      // Hosts and ports as the URL standard records them
+      {"https://app.quillmarsh.team", "HTTPS://APP.Quillmarsh.Team/", {}, L},
+      {"https://app.quillmarsh.team", "https://app.quillmarsh.team:443/", {}, L},
+      {"http://127.0.0.1:8080", "http://0x7f.1:8080/", {}, L},
+      {"http://[::1]", "http://[0:0::1]/", {}, L},
+      {"https://xn--bcher-kva.example", "https://b\xC3\xBC" "cher.example/", {}, L},
       // 3: a scheme the application registers
       {"quill://anything/x", hosted, {"quill"}, L},
       {"quill://anything/x", hosted, {}, R},
       {"quill://anything/x", hosted, {"other", "quill"}, L},
   };
   for (const Case& c : cases) {
-    boost::urls::url page(c.page), base(c.base);
-    EXPECT_EQ(classify_origin(page, base, c.schemes), c.expected) << c.page << " against " << c.base;
+    auto page = Url::parse(c.page), base = Url::parse(c.base);
+    ASSERT_TRUE(page && base) << c.page << " against " << c.base;
+    EXPECT_EQ(classify_origin(*page, *base, c.schemes), c.expected) << c.page << " against " << c.base;
   }
 }
 

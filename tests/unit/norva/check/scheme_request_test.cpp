@@ -33,7 +33,7 @@ TEST(ReadSchemeRequest, ReadsEveryPart) {
   ASSERT_TRUE(request) << request.error();
   EXPECT_EQ(request->command, "plugin:webview|print");
   EXPECT_EQ(request->invoke_key, "key");
-  EXPECT_EQ(request->page_address.buffer(), "https://app.quillmarsh.team");
+  EXPECT_EQ(request->page_address.href(), "https://app.quillmarsh.team/");
   EXPECT_EQ(request->callback, 1u);
   EXPECT_EQ(request->error, 2u);
   EXPECT_EQ(std::get<Json>(request->body), Json({{"a", 1}}));
@@ -160,6 +160,13 @@ TEST(ReadSchemeRequest, CommandAddressIsTheDecodedPath) {
       {"ipc://localhost/%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"ipc://localhost/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"ipc://localhost/%F4%90%80%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // The path as the engine wrote it, never checked against another
+      // grammar: "|" is not encoded in a URL path, and a "%" without two
+      // hex digits stays.
+      {"ipc://localhost/plugin:app|version", "plugin:app|version"},
+      {"ipc://localhost/%zz", "%zz"},
+      {"ipc://localhost/a%2", "a%2"},
+      {"ipc://localhost/{x}^[y]", "{x}^[y]"},
   };
   for (const auto& [uri, command] : cases) {
     auto request = read_scheme_request(uri, good_headers(), "");
@@ -168,10 +175,23 @@ TEST(ReadSchemeRequest, CommandAddressIsTheDecodedPath) {
   }
 }
 
-TEST(ReadSchemeRequest, UnreadableUriFailsFirst) {
-  auto request = read_scheme_request("ipc://localhost/%zz", changed({{"Norva-Invoke-Key", std::nullopt}}), "");
-  ASSERT_FALSE(request);
-  EXPECT_EQ(request.error(), "invalid request URI");
+TEST(ReadSchemeRequest, OriginIsParsedAsTheUrlStandardDoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://APP.Quillmarsh.team", "https://app.quillmarsh.team/"},
+      {"https://app.quillmarsh.team:443", "https://app.quillmarsh.team/"},
+      {"http://127.0.0.1:47180", "http://127.0.0.1:47180/"},
+      {"norva://localhost", "norva://localhost"},
+  };
+  for (const auto& [origin, href] : cases) {
+    auto request = read_scheme_request(kUri, changed({{"Origin", origin}}), "");
+    ASSERT_TRUE(request) << origin << ": " << request.error();
+    EXPECT_EQ(request->page_address.href(), href) << origin;
+  }
+  for (const char* origin : {"null", "https://", "https://a:99999", "http://exa mple.com", "/relative"}) {
+    auto request = read_scheme_request(kUri, changed({{"Origin", origin}}), "");
+    ASSERT_FALSE(request) << origin;
+    EXPECT_EQ(request.error(), "Origin header is not a valid URL") << origin;
+  }
 }
 
 TEST(IsHeaderText, TabAndPrintableAsciiOnly) {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
 #include "tests/unit/support/case_name.hpp"
@@ -217,11 +216,11 @@ void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.address.value <<
 class ResolvePageAddress : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolvePageAddress, GivesTheAddressToLoad) {
-  auto base = boost::urls::parse_uri(GetParam().base);
+  auto base = Url::parse(GetParam().base);
   ASSERT_TRUE(base);
-  auto url = resolve_page_address(GetParam().address, boost::urls::url(*base));
+  auto url = resolve_page_address(GetParam().address, *base);
   ASSERT_TRUE(url) << url.error();
-  EXPECT_EQ(url->buffer(), GetParam().resolved);
+  EXPECT_EQ(url->href(), GetParam().resolved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,6 +240,13 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"IndexWithSlashIsJoined", PageAddress::app("index.html/"), "norva://localhost",
                     "norva://localhost/index.html/"},
         ResolveCase{"RootOfTheOwnScheme", PageAddress::app("/"), "norva://localhost", "norva://localhost/"},
+        // Joined as the URL standard joins them: spaces encoded, fragments kept.
+        ResolveCase{"SpaceEncoded", PageAddress::app("a b.html"), "https://app.example.test/",
+                    "https://app.example.test/a%20b.html"},
+        ResolveCase{"FragmentKept", PageAddress::app("#settings"), "https://app.example.test/",
+                    "https://app.example.test/#settings"},
+        ResolveCase{"BaseNormalised", PageAddress::app("/"), "HTTPS://App.Example.TEST:443/x",
+                    "https://app.example.test/"},
         ResolveCase{"ExternalUnchanged", PageAddress::external("https://other.example.test/x?y"),
                     "https://app.example.test/",
                     "https://other.example.test/x?y"},
@@ -250,14 +256,17 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(ResolvePageAddressErrors, DataUrlsAndUnparsableAddresses) {
-  const boost::urls::url base("https://app.example.test/");
+  const Url base = *Url::parse("https://app.example.test/");
   const std::string data_error = "data URLs are not supported without the `webview-data-url` feature.";
   EXPECT_EQ(resolve_page_address(PageAddress::external("data:text/html,hi"), base).error(), data_error);
   EXPECT_EQ(resolve_page_address(PageAddress::app("DATA:text/plain,x"), base).error(), data_error);
-  EXPECT_EQ(resolve_page_address(PageAddress::app("index.html"), boost::urls::url("data:text/html,x")).error(),
+  EXPECT_EQ(resolve_page_address(PageAddress::app("index.html"), *Url::parse("data:text/html,x")).error(),
             data_error);
   EXPECT_FALSE(resolve_page_address(PageAddress::external("not a url"), base));
-  EXPECT_FALSE(resolve_page_address(PageAddress::app("a b"), base));
+  EXPECT_FALSE(resolve_page_address(PageAddress::external("https://"), base));
+  EXPECT_FALSE(resolve_page_address(PageAddress::app("//host:99999/"), base));
+  // A base with an opaque path cannot serve as a base.
+  EXPECT_FALSE(resolve_page_address(PageAddress::app("page.html"), *Url::parse("mailto:x")));
 }
 
 }  // namespace

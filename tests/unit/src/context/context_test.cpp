@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
+#include "norva/url/url.hpp"
 #include "src/context/icon.hpp"
 #include "tests/unit/support/fixtures.hpp"
 
@@ -105,20 +105,20 @@ TEST(ApplicationContext, LeavesSecurityPluginsAndFurtherMembersEmpty) {
 TEST(ApplicationContext, CarriesTheConfiguredAddresses) {
   const norva::BuildSettings& build = context().config.build;
   ASSERT_TRUE(build.dev_url.has_value());
-  EXPECT_EQ(build.dev_url->buffer(), QUILLMARSH_CONFIGURED_DEV_URL);
+  EXPECT_EQ(build.dev_url->href(), QUILLMARSH_CONFIGURED_DEV_URL);
   ASSERT_TRUE(build.frontend_dist.has_value());
   ASSERT_NE(build.frontend_dist->url(), nullptr);
-  EXPECT_EQ(build.frontend_dist->url()->buffer(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
-  EXPECT_EQ(context().config.base_address().buffer(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
-  EXPECT_EQ(build.frontend_dist->url()->path(), expected().at("frontend address").at("path").get<std::string>());
+  EXPECT_EQ(build.frontend_dist->url()->href(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
+  EXPECT_EQ(context().config.base_address().href(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
+  EXPECT_EQ(build.frontend_dist->url()->pathname(), expected().at("frontend address").at("path").get<std::string>());
 
   // The development address is carried with its fixed form: local HTTP on
   // port 5173 at "/".
   const json& dev = expected().at("development address");
   EXPECT_EQ(build.dev_url->scheme(), dev.at("scheme").get<std::string>());
-  EXPECT_EQ(build.dev_url->port_number(), dev.at("port").get<std::uint16_t>());
-  EXPECT_EQ(build.dev_url->path(), dev.at("path").get<std::string>());
-  const std::string host = build.dev_url->host();
+  EXPECT_EQ(build.dev_url->port(), dev.at("port").get<std::uint16_t>());
+  EXPECT_EQ(build.dev_url->pathname(), dev.at("path").get<std::string>());
+  const std::string host = build.dev_url->hostname();
   EXPECT_TRUE(host == "localhost" || host == "127.0.0.1" || host == "[::1]") << host;
 
   EXPECT_FALSE(build.before_dev_command || build.before_build_command);
@@ -135,12 +135,13 @@ TEST(ApplicationContext, TheDefaultHostedAddressIsHttpsAtTheRoot) {
   const std::string cmake = text.str();
   ASSERT_TRUE(std::regex_search(cmake, m, std::regex(R"re(set\(QUILLMARSH_FRONTEND_URL "([^"]*)" CACHE)re")));
   const std::string shipped = m[1].str();
-  auto url = boost::urls::parse_absolute_uri(shipped);
+  auto url = norva::Url::parse(shipped);
   ASSERT_TRUE(url) << shipped;
   const json& frontend = expected().at("frontend address");
   EXPECT_EQ(url->scheme(), frontend.at("scheme").get<std::string>());
-  EXPECT_EQ(url->path(), frontend.at("path").get<std::string>());
-  EXPECT_FALSE(url->host().empty());
+  EXPECT_EQ(url->pathname(), frontend.at("path").get<std::string>());
+  ASSERT_TRUE(url->host());
+  EXPECT_FALSE(url->hostname().empty());
 }
 
 TEST(ApplicationContext, CarriesTheBundleSection) {

@@ -1,0 +1,151 @@
+// Web views, their web contexts and the shell's fixed behaviour around them.
+
+#include "norva/platform/gtk/gtk_platform.hpp"
+
+namespace norva::platform::gtk {
+namespace {
+
+constexpr int kBackButton = 8;
+constexpr int kForwardButton = 9;
+
+void on_scheme(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<GtkPlatform*>(self)->handle_scheme(request);
+}
+
+// New-window requests are ignored.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // A response the view cannot show would become a download: ignore it.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void on_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
+gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    webkit_permission_request_allow(request);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  webkit_web_view_reload(view);
+}
+
+gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  if (event->button == kBackButton) {
+    webkit_web_view_go_back(view);
+    return TRUE;
+  }
+  if (event->button == kForwardButton) {
+    webkit_web_view_go_forward(view);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void GtkWebView::evaluate_script(std::string script) {
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+std::string GtkWebView::current_url() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri ? uri : "";
+}
+
+WebKitWebContext* GtkPlatform::context_for(const WebViewSpec& spec, bool incognito) {
+  std::string key = incognito ? std::string("\x01") : spec.data_store_name;
+  if (auto it = contexts_.find(key); it != contexts_.end()) return it->second;
+
+  WebKitWebsiteDataManager* data = nullptr;
+  if (incognito) {
+    data = webkit_website_data_manager_new_ephemeral();
+  } else {
+    gchar* base = g_build_filename(g_get_user_data_dir(), spec.data_store_name.c_str(), nullptr);
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), spec.data_store_name.c_str(), nullptr);
+    data = webkit_website_data_manager_new("base-data-directory", base, "base-cache-directory", cache, nullptr);
+    // Cookies survive a restart only with persistent storage of their own.
+    gchar* cookies = g_build_filename(base, "cookies.sqlite", nullptr);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies,
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(cookies);
+    g_free(base);
+    g_free(cache);
+  }
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  use_web_extension(context, spec);
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const auto& [scheme, handler] : spec.schemes) {
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme, this, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download), nullptr);
+  contexts_.emplace(std::move(key), context);
+  return context;
+}
+
+WebKitWebView* GtkPlatform::make_webview(const WindowSettings& s, WebViewSpec* spec) {
+  WebKitWebContext* context = context_for(*spec, s.incognito);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& script : spec->scripts) {
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.source.c_str(),
+        script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  if (s.user_agent) webkit_settings_set_user_agent(settings, s.user_agent->c_str());
+  if (s.javascript_disabled) webkit_settings_set_enable_javascript_markup(settings, FALSE);
+  if (s.devtools.value_or(false)) webkit_settings_set_enable_developer_extras(settings, TRUE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, nullptr));
+  g_object_unref(settings);
+
+  auto record = std::make_unique<ViewRecord>(ViewRecord{view, spec->label, spec});
+  ViewRecord* rec = record.get();
+  views_.emplace(view, std::move(record));
+
+  connect_message_handler(this, rec);
+  g_object_unref(content);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
+  return view;
+}
+
+}  // namespace norva::platform::gtk
