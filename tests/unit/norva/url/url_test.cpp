@@ -9,6 +9,7 @@ namespace norva {
 namespace {
 
 struct HostCase {
+  const char* name;
   const char* input;
   bool opaque;
   HostKind kind;
@@ -28,17 +29,18 @@ TEST_P(ParseHost, GivesKindAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ParseHost,
-    testing::Values(HostCase{"LocalHost", false, HostKind::Domain, "localhost"},
-                    HostCase{"b\xC3\xBC" "cher.example", false, HostKind::Domain, "xn--bcher-kva.example"},
-                    HostCase{"0x7F.1", false, HostKind::Ipv4, "127.0.0.1"},
-                    HostCase{"2130706433", false, HostKind::Ipv4, "127.0.0.1"},
-                    HostCase{"0177.0.0.01", false, HostKind::Ipv4, "127.0.0.1"},
-                    HostCase{"[0:0:0:0:0:0:0:1]", false, HostKind::Ipv6, "[::1]"},
-                    HostCase{"[::ffff:127.0.0.1]", false, HostKind::Ipv6, "[::ffff:7f00:1]"},
-                    HostCase{"Local%20Host", true, HostKind::Opaque, "Local%20Host"},
-                    HostCase{"127.0.0.1", true, HostKind::Opaque, "127.0.0.1"},
-                    HostCase{"", true, HostKind::Empty, ""}),
-    [](const testing::TestParamInfo<HostCase>& info) { return "case_" + std::to_string(info.index); });
+    testing::Values(HostCase{"MixedCaseDomain", "LocalHost", false, HostKind::Domain, "localhost"},
+                    HostCase{"InternationalDomain", "b\xC3\xBC" "cher.example", false, HostKind::Domain,
+                             "xn--bcher-kva.example"},
+                    HostCase{"HexAndShortIpv4", "0x7F.1", false, HostKind::Ipv4, "127.0.0.1"},
+                    HostCase{"DecimalIpv4", "2130706433", false, HostKind::Ipv4, "127.0.0.1"},
+                    HostCase{"OctalIpv4", "0177.0.0.01", false, HostKind::Ipv4, "127.0.0.1"},
+                    HostCase{"FullIpv6", "[0:0:0:0:0:0:0:1]", false, HostKind::Ipv6, "[::1]"},
+                    HostCase{"Ipv4MappedIpv6", "[::ffff:127.0.0.1]", false, HostKind::Ipv6, "[::ffff:7f00:1]"},
+                    HostCase{"OpaqueWithPercent", "Local%20Host", true, HostKind::Opaque, "Local%20Host"},
+                    HostCase{"OpaqueLooksLikeIpv4", "127.0.0.1", true, HostKind::Opaque, "127.0.0.1"},
+                    HostCase{"EmptyOpaque", "", true, HostKind::Empty, ""}),
+    [](const testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseHost, RefusesWhatIsNoHost) {
   for (const char* input : {"exa mple.com", "a%zz", "1.2.3.256", "0x100000000", "[::1", "[1:2:3:4:5:6:7:8:9]", ""}) {
