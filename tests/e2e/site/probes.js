@@ -128,6 +128,33 @@ probes.payloads = async function () {
   report('payloads', { results: results });
 };
 
+probes.array_payloads = async function () {
+  const cases = [
+    ['bytes', [0, 127, 255]],
+    ['empty', []],
+    ['too_big', [1, 300]],
+    ['negative', [-1]],
+    ['fraction', [1.5]],
+    ['text', ['a']],
+    ['numeric_text', ['7']],
+    ['null', [1, null]],
+    ['hole', [1, , 2]],
+  ];
+  const results = {};
+  for (const [name, payload] of cases) {
+    const before = sent.length;
+    const r = await settle(N().invoke('plugin:window|set_title', payload));
+    results[name] = {
+      sent: sent.slice(before).map((x) => ({ type: x.headers['content-type'], body: x.body })),
+      ok: r.ok,
+      pending: !!r.pending,
+      error: r.ok || r.pending ? null
+        : (r.error instanceof Error ? { name: r.error.name, message: r.error.message } : r.error),
+    };
+  }
+  report('array_payloads', { results: results, warnings: warnings, envelopes: envelopes.length });
+};
+
 probes.print = async function () {
   const before = sent.length;
   const r = await settle(window.print());
@@ -282,6 +309,83 @@ async function answers(fallback) {
 }
 probes.answers = () => answers(false);
 probes.answers_fallback = () => answers(true);
+
+// The path, event and webview groups' globals as the page meets them.
+probes.group_globals = async function () {
+  const plugins = N().plugins;
+  const path = { descriptor: describeProperty(plugins, 'path'), value: plugins.path };
+  const eventInternals = describeProperty(window, '__NORVA_EVENT_PLUGIN_INTERNALS__');
+
+  const { unregisterListener } = window.__NORVA_EVENT_PLUGIN_INTERNALS__;
+  const id = N().transformCallback(() => {}, false);
+  const steps = {};
+  const registered = () => N().callbacks.has(id);
+  let threw = null;
+  try {
+    unregisterListener('focus', 7);
+  } catch (e) {
+    threw = String(e);
+  }
+  steps.withoutRegistry = { registered: registered(), threw: threw };
+  window.__internal_unstable_listeners_object_id__ = { focus: { 7: { target: { kind: 'Any' }, handlerId: id } } };
+  unregisterListener('focus', 8);
+  steps.unknownId = registered();
+  unregisterListener('blur', 7);
+  steps.otherEvent = registered();
+  unregisterListener('focus', 7);
+  steps.itsListener = registered();
+
+  const before = sent.length;
+  const printed = window.print();
+  const isPromise = printed instanceof Promise;
+  const printResult = await settle(printed);
+  const printSent = sent.slice(before).map((x) => x.url);
+  window.print = () => 'replaced';
+  const replaced = window.print();
+
+  report('group_globals', { path: path, eventInternals: eventInternals, unregister: steps,
+                            print: { isPromise: isPromise, result: printResult, sent: printSent, replaced: replaced } });
+};
+
+// A request sent as the bridge sends it, with the given key, body and type.
+function bridgeFetch(key, body, contentType) {
+  return realFetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), {
+    method: 'POST',
+    body: body,
+    headers: { 'Content-Type': contentType, 'Norva-Callback': '1', 'Norva-Error': '2', 'Norva-Invoke-Key': key },
+  });
+}
+
+const MiB = 1024 * 1024;
+
+probes.large_bodies = async function () {
+  const first = await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  // Under the limit: read in full and checked as ever.
+  const under = await settle(N().invoke('plugin:app|version', { text: 'x'.repeat(24 * MiB) }), 60000);
+  // One byte over the limit of 512 MiB.
+  let over;
+  try {
+    const r = await bridgeFetch(key, new Uint8Array(512 * MiB + 1), 'application/octet-stream');
+    over = { status: r.status, contentType: r.headers.get('content-type'), response: r.headers.get('norva-response'),
+             body: await r.text() };
+  } catch (e) {
+    over = { failed: String(e) };
+  }
+  const after = await settle(N().invoke('plugin:app|version'));
+  report('large_bodies', { first: first, under: under, over: over, after: after });
+};
+
+probes.wrong_key_large_body = async function () {
+  await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  const wrong = key.slice(1) + (key[0] === 'x' ? 'y' : 'x');
+  // Not even JSON: a wrong key is dropped before its body is parsed.
+  const big = '[' + '1,'.repeat(32 * MiB);
+  const bad = await settle(bridgeFetch(wrong, big, 'application/json'), 3000);
+  const after = await settle(N().invoke('plugin:app|version'));
+  report('wrong_key_large_body', { bad: bad.pending ? 'pending' : 'answered', after: after });
+};
 
 function mouse(target, type, detail, x, y, button) {
   target.dispatchEvent(new MouseEvent(type, { bubbles: true, composed: true, cancelable: true, detail: detail,

@@ -38,11 +38,12 @@ struct Built {
   std::unique_ptr<Application> app;
 };
 
-Built build(std::vector<WindowSettings> windows = {main_window()}) {
+Built build(std::vector<WindowSettings> windows = {main_window()}, bool platform_keeps_its_name = false) {
   Built b;
   auto app = Application::build(context(std::move(windows)), BuilderDefaults{"0123456789abcdefghij", "/*t*/"},
-                                [&b]() -> std::expected<std::unique_ptr<platform::Platform>, std::string> {
+                                [&b, platform_keeps_its_name]() -> std::expected<std::unique_ptr<platform::Platform>, std::string> {
                                   auto p = std::make_unique<FakePlatform>();
+                                  p->keep_name = platform_keeps_its_name;
                                   b.platform = p.get();
                                   return p;
                                 });
@@ -61,13 +62,28 @@ const platform::SchemeHandler& scheme(testing::FakeWindow& w, std::string_view n
 TEST(ApplicationBuild, InstallsTheMenuAndRegistersTheGroupsInOrder) {
   Built b = build();
   Manager& m = b.app->manager();
-  ASSERT_FALSE(b.platform->calls.empty());
-  EXPECT_EQ(b.platform->calls.front().rfind("main ", 0), 0u);
+  ASSERT_GE(b.platform->calls.size(), 2u);
+  EXPECT_EQ(b.platform->calls[0], "name Quillmarsh");
+  EXPECT_EQ(b.platform->calls[1].rfind("main ", 0), 0u);
   EXPECT_EQ(m.groups.names(), (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources",
                                                           "image", "menu", "__NORVA_CHANNEL__"}));
   EXPECT_NE(m.state.get<ProcessArguments>(), nullptr);
   EXPECT_NE(m.state.get<ChannelDataQueue>(), nullptr);
   EXPECT_TRUE(b.platform->made.empty()) << "windows wait for the set-up step";
+}
+
+TEST(ApplicationBuild, MenuLabelsCarryTheNameThePlatformReports) {
+  // The platform takes the product's name; a platform that keeps a name of
+  // its own shows that one, since the labels read the platform back.
+  for (bool keeps : {false, true}) {
+    Built b = build({main_window()}, keeps);
+    const menu::Submenu& app = b.app->manager().menus.current()->submenus[0];
+    std::string name = keeps ? "quillmarsh" : "Quillmarsh";
+    EXPECT_EQ(app.title, "Quillmarsh");
+    EXPECT_EQ(app.items[0].label, "About " + name);
+    EXPECT_EQ(app.items[4].label, "Hide " + name);
+    EXPECT_EQ(app.items[7].label, "Quit " + name);
+  }
 }
 
 TEST(ApplicationSetup, MakesTheMainWindowWithItsPageAndScripts) {
@@ -77,8 +93,8 @@ TEST(ApplicationSetup, MakesTheMainWindowWithItsPageAndScripts) {
   testing::FakeWindow& w = *b.platform->made[0];
   EXPECT_EQ(w.label(), "main");
   EXPECT_EQ(w.view.spec.url, "https://app.example.test/");
-  EXPECT_EQ(w.view.spec.scripts.size(), 9u);  // five of the bridge, four of the groups
-  EXPECT_EQ(w.view.spec.scripts[2].source, "/*t*/");
+  EXPECT_EQ(w.view.spec.scripts.size(), 8u);  // four of the bridge, four of the groups
+  EXPECT_EQ(w.view.spec.scripts[1].source, "/*t*/");
   EXPECT_EQ(w.view.spec.message_handler_name, "ipc");
   EXPECT_EQ(w.view.spec.data_store_name, "team.quillmarsh.desktop");
   ASSERT_EQ(w.view.spec.schemes.size(), 2u);
@@ -89,8 +105,6 @@ TEST(ApplicationSetup, RefusesWhatCannotBeMade) {
   bad_label.label = "main window";
   WindowSettings data = main_window();
   data.url = PageAddress::external("data:text/html,hi");
-  WindowSettings skipped = main_window();
-  skipped.create = false;
   struct Case {
     std::vector<WindowSettings> windows;
     std::string error;
@@ -98,13 +112,27 @@ TEST(ApplicationSetup, RefusesWhatCannotBeMade) {
       {{bad_label}, "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
       {{data}, "data URLs are not supported without the `webview-data-url` feature."},
       {{main_window(), main_window()}, "a window with label `main` already exists"},
-      {{skipped}, ""},
   };
   for (auto& c : cases) {
     Built b = build(c.windows);
     auto r = b.app->manager().setup();
     EXPECT_EQ(r.has_value() ? std::string() : r.error(), c.error);
   }
+}
+
+TEST(ApplicationSetup, MakesNoWindowForAnEntryNotToBeCreated) {
+  WindowSettings later = main_window();
+  later.label = "later";
+  later.create = false;
+
+  Built only = build({later});
+  ASSERT_TRUE(only.app->manager().setup().has_value());
+  EXPECT_TRUE(only.platform->made.empty());
+
+  Built both = build({later, main_window()});
+  ASSERT_TRUE(both.app->manager().setup().has_value());
+  ASSERT_EQ(both.platform->made.size(), 1u);
+  EXPECT_EQ(both.platform->made[0]->label(), "main");
 }
 
 TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
@@ -114,7 +142,7 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
 
   std::vector<HttpResponse> answers;
   auto collect = [&answers](HttpResponse r) { answers.push_back(std::move(r)); };
-  scheme(w, "norva")({"main", "GET", "norva://localhost/app.js", {}, ""}, collect);
+  scheme(w, "norva")({"main", "GET", "norva://localhost/app.js", {}, body_in_memory("")}, collect);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].status, 500);
   EXPECT_EQ(answers[0].body, "asset not found: app.js");
@@ -125,7 +153,7 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
                      {"Origin", "https://app.example.test"},
                      {"Norva-Callback", "1"},
                      {"Norva-Error", "2"}};
-  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, "{}"}, collect);
+  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, body_in_memory("{}")}, collect);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[1].status, 200);
   EXPECT_EQ(*find_header(answers[1].headers, "Norva-Response"), "error");
@@ -133,23 +161,26 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
 
   headers[1].second = "jihgfedcba9876543210";
   ::testing::internal::CaptureStderr();
-  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, "{}"}, collect);
+  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, body_in_memory("{}")}, collect);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(answers.size(), 2u) << "a wrong key gets no answer";
   EXPECT_EQ(err.find("0123456789abcdefghij"), std::string::npos);
   EXPECT_EQ(err.find("jihgfedcba9876543210"), std::string::npos);
 }
 
-TEST(ApplicationMessages, AFallbackMessageIsAnsweredInThePage) {
+TEST(ApplicationMessages, AFallbackMessageIsAnsweredInTheFrameThatSentIt) {
   Built b = build();
   ASSERT_TRUE(b.app->manager().setup().has_value());
   testing::FakeWindow& w = *b.platform->made[0];
+  std::vector<std::string> replies;
   w.view.spec.on_message({"main",
                           R"({"cmd":"version","callback":1,"error":2,"payload":{},"options":{},)"
                           R"("__NORVA_INVOKE_KEY__":"0123456789abcdefghij"})",
-                          "https://app.example.test/page"});
-  ASSERT_EQ(w.view.evaluated.size(), 1u);
-  EXPECT_EQ(w.view.evaluated[0], R"(window.__NORVA_INTERNALS__.runCallback(2, "Command version not found"))");
+                          "https://app.example.test/page",
+                          [&replies](std::string script) { replies.push_back(std::move(script)); }});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], R"(window.__NORVA_INTERNALS__.runCallback(2, "Command version not found"))");
+  EXPECT_TRUE(w.view.evaluated.empty()) << "nothing runs in the main frame on the message's behalf";
 }
 
 }  // namespace

@@ -106,8 +106,12 @@ class Check : public ::testing::Test {
         .dump();
   }
 
+  // Answers of a fallback message go to the frame that sent it (replies_),
+  // never through the web view's main-frame evaluation (scripts_).
   void post(std::string_view text, std::string_view page = kHosted, std::string_view label = "main") {
-    check_fallback_message(env(), label, text, page);
+    CheckEnvironment e = env();
+    e.request_limit = request_limit_;
+    check_fallback_message(e, label, text, page, [this](std::string script) { replies_.push_back(std::move(script)); });
   }
 
   static std::string header(const HttpResponse& r, std::string_view name) {
@@ -148,6 +152,8 @@ class Check : public ::testing::Test {
   std::function<DispatchResult(std::string_view, Invocation&)> group_;
 
   std::vector<std::string> scripts_;
+  std::vector<std::string> replies_;
+  std::size_t request_limit_ = kMaxRequestBytes;
   std::vector<std::string> dispatched_;
   bool locks_free_in_group_ = false;
 };
@@ -194,13 +200,14 @@ TEST_F(Check, OutcomesOverTheCustomScheme) {
 
 TEST_F(Check, OutcomesAsFallbackMessages) {
   for (const Outcome& c : kOutcomes) {
-    scripts_.clear();
+    replies_.clear();
     Json extra = Json::object();
     for (const auto& [name, value] : c.extra) extra[name] = value;
     post(envelope(c.command, kKey, extra), std::string(c.page) + "/some/page?x=1#top");
-    ASSERT_EQ(scripts_.size(), 1u) << c.command;
-    EXPECT_EQ(scripts_[0], error_script(c.message)) << c.command;
+    ASSERT_EQ(replies_.size(), 1u) << c.command;
+    EXPECT_EQ(replies_[0], error_script(c.message)) << c.command;
   }
+  EXPECT_TRUE(scripts_.empty()) << "no answer runs in the main frame";
 }
 
 TEST_F(Check, PercentDecodedCommandAddress) {
@@ -242,7 +249,7 @@ TEST_F(Check, WrongKeyGetsNoAnswerAndOneLineNamingNoKey) {
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(answers.empty()) << wrong;
-    EXPECT_TRUE(scripts_.empty()) << wrong;
+    EXPECT_TRUE(replies_.empty()) << wrong;
     EXPECT_TRUE(dispatched_.empty()) << wrong;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_NE(err.find("bridge key did not match"), std::string::npos) << err;
@@ -255,21 +262,143 @@ TEST_F(Check, WrongKeyGetsNoAnswerAndOneLineNamingNoKey) {
   expect_reject(send("version", headers(kOtherSite)), "Command version not allowed by ACL");
 }
 
+// A body source that records what the check asked of it and delivers what
+// the test says, at once or later.
+struct RecordedBody {
+  int asked = 0;
+  std::size_t limit = 0;
+  std::function<void(BodyResult)> done;
+
+  BodySource source() {
+    return [this](std::size_t l, std::function<void(BodyResult)> d) {
+      ++asked;
+      limit = l;
+      done = std::move(d);
+    };
+  }
+};
+
+TEST_F(Check, TheKeyIsComparedBeforeTheBodyIsRead) {
+  // Whatever the body would have been, a wrong key never has it read.
+  RecordedBody body;
+  std::vector<HttpResponse> answers;
+  testing::internal::CaptureStderr();
+  check_scheme_request(env(), "main", "POST", uri("version"), headers(kHosted, kOtherKey), body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(body.asked, 0);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  // A body that is no JSON, with a wrong key: dropped, not a parse error.
+  testing::internal::CaptureStderr();
+  check_scheme_request(env(), "main", "POST", uri("version"), headers(kHosted, kOtherKey), "{not json",
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answers.empty());
+
+  // The headers' own failures still come first, in their order, key or not.
+  testing::internal::CaptureStderr();
+  Headers no_origin = headers(kHosted, kOtherKey);
+  std::erase_if(no_origin, [](const auto& h) { return h.first == "Origin"; });
+  check_scheme_request(env(), "main", "POST", uri("version"), no_origin, body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  Headers html = headers(kHosted, kOtherKey);
+  html[0].second = "text/html";
+  check_scheme_request(env(), "main", "POST", uri("version"), html, body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(answers.size(), 2u);
+  expect_text({answers[0]}, 500, "missing Origin header");
+  expect_text({answers[1]}, 500, "content type text/html is not implemented");
+  EXPECT_EQ(body.asked, 0);
+}
+
+TEST_F(Check, ABodyIsReadWithinTheLimitAndMayArriveLater) {
+  RecordedBody body;
+  std::vector<HttpResponse> answers;
+  check_scheme_request(env(), "main", "POST", uri("version"), headers(kOtherSite), body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  ASSERT_EQ(body.asked, 1);
+  EXPECT_EQ(body.limit, std::size_t{536870912});  // 512 MiB
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(dispatched_.empty());
+  std::string text = R"({"a":[1,2,3]})";
+  body.done(Bytes(text.begin(), text.end()));
+  expect_reject(answers, "Command version not allowed by ACL");
+}
+
+TEST_F(Check, ABodyTheShellWillNotHoldOrCouldNotRead) {
+  struct Case {
+    BodyError error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{BodyFailure::TooLarge, {}}, "request body is larger than the limit of 536870912 bytes"},
+      {{BodyFailure::ReadFailed, "stream closed"}, "failed to read the request body: stream closed"},
+  };
+  for (const Case& c : cases) {
+    authority_.allowed["plugin:window|close"] = {CommandGrant{ExecutionContext{true, std::nullopt}, {"*"}, {}, {}}};
+    RecordedBody body;
+    std::vector<HttpResponse> answers;
+    check_scheme_request(env(), "main", "POST", uri("plugin:window|close"), headers(), body.source(),
+                         [&](HttpResponse r) { answers.push_back(std::move(r)); });
+    ASSERT_EQ(body.asked, 1);
+    body.done(std::unexpected(c.error));
+    expect_text(answers, 500, c.message);
+    EXPECT_TRUE(dispatched_.empty()) << c.message;
+  }
+}
+
+TEST(BodyInMemory, HoldsAtMostTheLimit) {
+  auto read = [](std::string_view text, std::size_t limit) {
+    std::optional<BodyResult> got;
+    body_in_memory(text)(limit, [&](BodyResult r) { got = std::move(r); });
+    return got;
+  };
+  auto at = read("12345", 5);
+  ASSERT_TRUE(at && *at);
+  EXPECT_EQ(**at, (Bytes{'1', '2', '3', '4', '5'}));
+  auto over = read("123456", 5);
+  ASSERT_TRUE(over && !*over);
+  EXPECT_EQ(over->error().failure, BodyFailure::TooLarge);
+}
+
 TEST_F(Check, UnreadableFallbackMessages) {
   post("not json");
-  ASSERT_EQ(scripts_.size(), 1u);
-  EXPECT_EQ(scripts_[0], "console.error(" + Json(read_fallback_message("not json").error()).dump() + ")");
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "console.error(" + Json(read_fallback_message("not json").error()).dump() + ")");
 
-  scripts_.clear();
+  replies_.clear();
   post(R"({"callback":1,"error":2,"payload":{},"__NORVA_INVOKE_KEY__":"k"})");
-  ASSERT_EQ(scripts_.size(), 1u);
-  EXPECT_EQ(scripts_[0], "console.error(\"invalid fallback message: member \\\"cmd\\\" is missing\")");
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "console.error(\"invalid fallback message: member \\\"cmd\\\" is missing\")");
 
-  scripts_.clear();
+  replies_.clear();
   post(envelope("version"), kHosted, "nobody");  // no such web view
   post(envelope("version"), "not a url");        // a page address that is no URL
   post("not json", kHosted, "nobody");
+  EXPECT_TRUE(replies_.empty());
   EXPECT_TRUE(scripts_.empty());
+  EXPECT_TRUE(dispatched_.empty());
+}
+
+TEST_F(Check, FallbackTextAboveTheLimitIsRefusedUnread) {
+  std::string text = envelope("version");
+  request_limit_ = text.size();
+  post(text);
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], error_script("Command version not found")) << "a text of exactly the limit is read";
+
+  replies_.clear();
+  request_limit_ = text.size() - 1;
+  post(text);
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "console.error(" +
+                             Json("IPC message of " + std::to_string(text.size()) +
+                                  " bytes is larger than the limit of " + std::to_string(text.size() - 1) + " bytes")
+                                 .dump() +
+                             ")");
   EXPECT_TRUE(dispatched_.empty());
 }
 
@@ -336,8 +465,8 @@ TEST_F(Check, NoRequestIsAnsweredTwice) {
   EXPECT_EQ(header(answers[0], "Norva-Response"), "ok");
 
   post(envelope("plugin:window|close"));
-  ASSERT_EQ(scripts_.size(), 1u);
-  EXPECT_EQ(scripts_[0], "window.__NORVA_INTERNALS__.runCallback(11, 1)");
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "window.__NORVA_INTERNALS__.runCallback(11, 1)");
 }
 
 TEST_F(Check, GroupMayAnswerLaterFromAnotherThread) {
