@@ -37,6 +37,7 @@ def summary(values, unit, scale=1.0):
 def main():
     program, floor = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    harness.adopt_orphans()
     s = harness.Session(program, None, "/tmp")
     url = s.hosted.origin + "/roundtrip.html#"
     rates = {m: [] for m in ("scheme", "bare", "echo", "fallback", "barepost")}
@@ -51,6 +52,9 @@ def main():
                 rates[mode].append(run_page(s, binary, args, "/roundtrip.html#" + mode)["rate"])
     finally:
         s.close()
+    left = harness.survivors()
+    if left:
+        sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
     for mode, label in (("scheme", "invoke, custom scheme"), ("bare", "floor: bridge request, bare handler"),
                         ("echo", "floor: bare scheme echo"), ("fallback", "invoke, fallback"),
                         ("barepost", "floor: bare message handler, evaluated reply")):

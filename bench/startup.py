@@ -67,6 +67,7 @@ def one(session, binary, args):
 def main():
     program, floor = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
+    harness.adopt_orphans()
     s = harness.Session(program, None, "/tmp")
     results = {"program": [], "floor": []}
     try:
@@ -81,6 +82,9 @@ def main():
                 results[name].append(one(s, binary, args))
     finally:
         s.close()
+    left = harness.survivors()
+    if left:
+        sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
     for name in ("program", "floor"):
         r = results[name]
         print(f"{name:7s} start to load event: {summary([x[0] for x in r], 'ms', 1000)}")

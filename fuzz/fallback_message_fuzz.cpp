@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_environment.hpp"
+#include "mutate.hpp"
 #include "norva/check/check.hpp"
 #include "oracle.hpp"
 #include "stderr_capture.hpp"
@@ -34,8 +34,8 @@ constexpr std::string_view kRunCallback = "window.__NORVA_INTERNALS__.runCallbac
 constexpr std::string_view kConsoleError = "console.error(";
 
 // Page addresses as the engine gives them, and whether each is the
-// application's own. Any other address may be dropped: the engine never
-// gives one that is no URL.
+// application's own. A message from any other address may go unanswered:
+// one that is no URL may be dropped, and the target does not judge URLs.
 struct Page {
   std::string_view address;
   bool local;
@@ -96,7 +96,8 @@ enum class Id { Valid, Invalid, Unsettled };
 Id judge_id(const Json& envelope, const char* name, std::optional<std::uint32_t>* out) {
   auto it = envelope.find(name);
   if (it == envelope.end() || !it->is_number()) return Id::Invalid;
-  if (it->is_number_float()) return Id::Unsettled;  // the transport never writes 1e2 or 1.0
+  // The transport never writes 1e2, 1.0 or -0.
+  if (it->is_number_float() || (!it->is_number_unsigned() && it->get<std::int64_t>() == 0)) return Id::Unsettled;
   if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
     return Id::Invalid;
   }
@@ -208,7 +209,8 @@ struct Target {
   Outcome run(const Message& m) {
     environment.clear();
     fuzz::StderrCapture capture;
-    norva::check::check_fallback_message(env, m.label, m.text, m.page);
+    norva::check::check_fallback_message(env, m.label, m.text, m.page,
+                                         [this](std::string script) { environment.scripts.push_back(std::move(script)); });
     std::string log = capture.finish();
     return {std::move(environment.scripts), std::move(log)};
   }
@@ -276,36 +278,22 @@ void check(const Message& m, const Outcome& o, std::string_view mismatch_line) {
 }  // namespace
 
 // Half the mutations keep the envelope well-formed: one member (or the
-// page) is replaced by a mutation of itself and the envelope is written
-// again, so that a right key and a known page stay while the command, the
-// identifiers, the headers and the payload vary. Byte mutations alone
-// mostly break the JSON or the key.
-extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
-
+// page) is replaced by a mutation of itself and the envelope written again.
 namespace {
-
-std::string mutate_text(const std::string& given, std::minstd_rand& random) {
-  const std::string text = given.empty() ? std::string("x") : given;
-  std::string buffer = text;
-  buffer.resize(text.size() * 2 + 16);
-  std::size_t size = LLVMFuzzerMutate(reinterpret_cast<std::uint8_t*>(buffer.data()), text.size(), buffer.size());
-  buffer.resize(size);
-  if (random() % 8 == 0) buffer = text + buffer;  // longer than byte mutations make it
-  return buffer;
-}
 
 Json mutate_value(const Json& value, std::minstd_rand& random) {
   static const Json kIds[] = {0, 1, 4294967295u, 4294967296u, -1, 1.5, 1e2, "1", nullptr};
-  switch (random() % 4) {
+  switch (random() % 5) {
     case 0:
-      if (value.is_string()) return mutate_text(value.get<std::string>(), random);
-      return mutate_text(value.dump(), random);
     case 1:
-      return kIds[random() % std::size(kIds)];
+      if (value.is_string()) return fuzz::mutate_text(value.get<std::string>(), random);
+      return fuzz::mutate_text(value.dump(), random);
     case 2:
+      return kIds[random() % std::size(kIds)];
+    case 3:
       return Json::object({{"headers", {{"Norva-Channel-Id", std::to_string(random())}}}});
     default:
-      return Json::parse(mutate_text(value.dump(), random), nullptr, false);
+      return Json::parse(fuzz::mutate_text(value.dump(), random), nullptr, false);
   }
 }
 
@@ -318,11 +306,14 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
   Json envelope = Json::parse(m.text, nullptr, false);
   if (random() % 2 == 0 || !envelope.is_object()) return LLVMFuzzerMutate(data, size, max_size);
 
-  std::string page(m.page);
-  static const char* const kMembers[] = {"cmd", "callback", "error", "payload", "options", "__NORVA_INVOKE_KEY__"};
+  std::string label(m.label), page(m.page);
+  // The command picks the road through the check, so it changes most.
+  static const char* const kMembers[] = {"cmd",     "cmd",     "cmd", "callback", "error",
+                                         "payload", "options", "__NORVA_INVOKE_KEY__"};
   std::size_t pick = random() % (std::size(kMembers) + 1);
   if (pick == std::size(kMembers)) {
     page = kPages[random() % std::size(kPages)].address;
+    if (random() % 4 == 0) label = random() % 2 ? "main" : "settings";
   } else {
     Json mutated = mutate_value(envelope.contains(kMembers[pick]) ? envelope[kMembers[pick]] : Json(), random);
     if (mutated.is_discarded()) {
@@ -331,7 +322,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
       envelope[kMembers[pick]] = std::move(mutated);
     }
   }
-  std::string out = std::string(m.label) + "\n" + page + "\n" +
+  std::string out = label + "\n" + page + "\n" +
                     envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (out.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
   std::copy(out.begin(), out.end(), data);

@@ -7,13 +7,16 @@
 // the answer has the form its road asks for, and no bridge key shows in it
 // or in the log.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_environment.hpp"
+#include "mutate.hpp"
 #include "oracle.hpp"
 #include "stderr_capture.hpp"
 
@@ -184,6 +187,75 @@ void check(const Request& r, const Outcome& o, std::string_view mismatch_line) {
 }
 
 }  // namespace
+
+// Half the mutations change one part of the request (the method, the
+// label, the URI, one header or the body) and write the request again.
+namespace {
+
+std::string write_input(std::string_view method, std::string_view label, std::string_view uri,
+                        const norva::Headers& headers, std::string_view body) {
+  std::string out = std::string(method) + " " + std::string(label) + " " + std::string(uri) + "\n";
+  for (const auto& [name, value] : headers) out += name + ": " + value + "\n";
+  out += "\n";
+  out += body;
+  return out;
+}
+
+std::string mutated_input(const Request& r, std::minstd_rand& random) {
+  static constexpr std::string_view kMethods[] = {"POST", "OPTIONS", "GET", "post", "PUT", ""};
+  static constexpr std::string_view kLabels[] = {"main", "settings", "Main", ""};
+  static const norva::Headers kHeaders = {
+      {"Norva-Channel-Id", "7"},       {"Content-Type", "application/octet-stream"}, {"Content-Type", "text/plain"},
+      {"Origin", "norva://localhost"}, {"Origin", "https://other.example"},          {"Norva-Callback", "+4294967295"},
+      {"norva-invoke-key", std::string(fuzz::kKey)},
+  };
+  std::string method(r.method), label(r.label), uri(r.uri), body(r.body);
+  norva::Headers headers = r.headers;
+  switch (random() % 6) {
+    case 0:
+      method = random() % 2 ? kMethods[random() % std::size(kMethods)] : fuzz::mutate_text(method, random);
+      break;
+    case 1:
+      label = random() % 2 ? kLabels[random() % std::size(kLabels)] : fuzz::mutate_text(label, random);
+      break;
+    case 2:
+      uri = fuzz::mutate_text(uri, random);
+      break;
+    case 3:
+      body = fuzz::mutate_text(body, random);
+      break;
+    default: {
+      std::size_t at = headers.empty() ? 0 : random() % headers.size();
+      switch (headers.empty() ? 0 : random() % 5) {
+        case 0:
+          headers.insert(headers.begin() + static_cast<std::ptrdiff_t>(at), kHeaders[random() % kHeaders.size()]);
+          break;
+        case 1:
+          headers.erase(headers.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+        case 2:
+          headers[at].first = fuzz::mutate_text(headers[at].first, random);
+          break;
+        default:
+          headers[at].second = fuzz::mutate_text(headers[at].second, random);
+          break;
+      }
+    }
+  }
+  return write_input(method, label, uri, headers, body);
+}
+
+}  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (random() % 2 == 0) return LLVMFuzzerMutate(data, size, max_size);
+  std::string out = mutated_input(read_input(std::string_view(reinterpret_cast<const char*>(data), size)), random);
+  if (out.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
+  std::copy(out.begin(), out.end(), data);
+  return out.size();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Target target;

@@ -40,9 +40,13 @@ std::expected<std::unique_ptr<Application>, ShellError> Application::build(Appli
   manager->platform = std::move(*platform);
   manager->engine_version_known = manager->platform->engine_version().has_value();
 
+  // The product's name becomes the name the platform reports for the
+  // running application; the default bar's labels read it back from there.
+  manager->platform->set_application_name(manager->context.product_info.name);
+
   // The default menu bar.
-  if (auto menu = manager->menus.install_default(*manager->platform, manager->context.product_info,
-                                                 manager->context.config.bundle);
+  if (auto menu = manager->menus.install_default(manager->platform->application_name(), *manager->platform,
+                                                 manager->context.product_info, manager->context.config.bundle);
       !menu) {
     return std::unexpected(ShellError::runtime(menu.error()));
   }

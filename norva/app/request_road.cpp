@@ -50,7 +50,7 @@ void RequestRoad::scheme_request(platform::SchemeRequest request, platform::Sche
 }
 
 void RequestRoad::fallback_message(platform::ScriptMessage message) {
-  check::check_fallback_message(env_, message.webview_label, message.text, message.page_url);
+  check::check_fallback_message(env_, message.webview_label, message.text, message.page_url, std::move(message.reply));
 }
 
 }  // namespace norva

@@ -63,8 +63,7 @@ std::vector<std::string> webview_page_scripts(std::string_view window_label, std
                                               std::string_view transport_script,
                                               std::span<const std::string> group_scripts) {
   std::vector<std::string> out;
-  out.reserve(5 + group_scripts.size());
-  out.emplace_back(scripts::webview_ipc);
+  out.reserve(4 + group_scripts.size());
   out.emplace_back(scripts::globals);
   out.emplace_back(transport_script);
   out.push_back(render_metadata_script(window_label, webview_label));

@@ -1,7 +1,9 @@
 #pragma once
-// The scripts every web view runs at document start in its main frame, in
-// order: its own ipc object, the globals, the transport, the metadata, the
-// core bundle, then each command group's script.
+// The scripts the shell gives every web view to run at document start in
+// its main frame, in order: the globals, the transport, the metadata, the
+// core bundle, then each command group's script. The fallback entry point
+// window.ipc, which the transport posts to, is the web view's own: the
+// platform defines it in every frame, where page script cannot replace it.
 
 #include <span>
 #include <string>
@@ -25,7 +27,7 @@ std::string render_transport_script(std::string_view key);
 // and kept for the life of the process.
 const std::string& core_bundle(const SecuritySettings& security, bool use_https_scheme);
 
-// Scripts 1 to 5, then the group scripts (already rendered) each wrapped as
+// Scripts 2 to 5, then the group scripts (already rendered) each wrapped as
 // "(function () { " + script + " })();". All are for the main frame only.
 std::vector<std::string> webview_page_scripts(std::string_view window_label, std::string_view webview_label,
                                               bool use_https_scheme, const SecuritySettings& security,

@@ -25,6 +25,11 @@ bool keys_equal(std::string_view given, std::string_view expected) {
   return difference == 0;
 }
 
+std::string too_large_message(std::size_t size, std::size_t limit) {
+  return "IPC message of " + std::to_string(size) + " bytes is larger than the limit of " + std::to_string(limit) +
+         " bytes";
+}
+
 }  // namespace
 
 std::optional<OriginClass> admit_request(const CheckEnvironment& env, const PageRequest& request) {
@@ -110,10 +115,10 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
     HttpResponder respond;
   };
   auto pending = std::make_shared<Pending>(std::move(*webview), std::move(*head), *origin_class, std::move(respond));
-  body(kMaxRequestBytes, [&env, pending](BodyResult bytes) {
+  body(env.request_limit, [&env, pending](BodyResult bytes) {
     if (!bytes) {
       std::string message = bytes.error().failure == BodyFailure::TooLarge
-                                ? fill(kBodyTooLarge, std::to_string(kMaxRequestBytes))
+                                ? fill(kBodyTooLarge, std::to_string(env.request_limit))
                                 : fill(kBodyUnread, bytes.error().detail);
       return pending->respond(bridge::scheme_text_answer(500, std::move(message)));
     }
@@ -132,13 +137,17 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
 }
 
 void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,
-                            std::string_view page_address) {
+                            std::string_view page_address, ScriptResponder reply) {
   std::optional<WebViewHandle> webview = env.find_webview ? env.find_webview(webview_label) : std::nullopt;
-  if (!webview) return;
+  if (!webview || !reply) return;
 
+  if (text.size() > env.request_limit) {
+    reply("console.error(" + bridge::json_text(Json(too_large_message(text.size(), env.request_limit))) + ")");
+    return;
+  }
   auto request = read_fallback_message(text);
   if (!request) {
-    webview->evaluate("console.error(" + bridge::json_text(Json(request.error())) + ")");
+    reply("console.error(" + bridge::json_text(Json(request.error())) + ")");
     return;
   }
 
@@ -146,8 +155,8 @@ void check_fallback_message(const CheckEnvironment& env, std::string_view webvie
   if (!page) return;
   request->page_address = std::move(*page);
 
-  auto respond = [evaluate = webview->evaluate, callback = request->callback, error = request->error](Answer answer) {
-    evaluate(bridge::callback_script(answer, callback, error));
+  auto respond = [reply = std::move(reply), callback = request->callback, error = request->error](Answer answer) {
+    reply(bridge::callback_script(answer, callback, error));
   };
   check_request(env, *webview, std::move(*request), std::move(respond));
 }

@@ -23,6 +23,7 @@
 #include "norva/check/origin.hpp"
 #include "norva/ipc/answer_slot.hpp"
 #include "norva/ipc/body_source.hpp"
+#include "norva/ipc/limits.hpp"
 #include "norva/ipc/message.hpp"
 #include "norva/ipc/page_request.hpp"
 
@@ -53,6 +54,9 @@ using GroupDispatch = std::function<DispatchResult(std::string_view group, Invoc
 using AppCommandHandler = std::function<bool(Invocation&)>;
 using WebViewLookup = std::function<std::optional<WebViewHandle>(std::string_view label)>;
 using HttpResponder = std::function<void(HttpResponse)>;
+// Runs a script in the frame that posted a fallback message, and only there.
+// Callable from any thread, at most once.
+using ScriptResponder = std::function<void(std::string script)>;
 
 inline bool decline_every_command(Invocation&) { return false; }
 
@@ -66,11 +70,14 @@ struct CheckEnvironment {
   GroupDispatch dispatch;
   AppCommandHandler app_commands = decline_every_command;
   WebViewLookup find_webview;
+  // The most a scheme request's body or a fallback message's text may hold,
+  // in bytes.
+  std::size_t request_limit = kMaxRequestBytes;
 };
 
 // A request over the custom scheme: OPTIONS and other methods answered at
 // once, then the request's head read and its bridge key compared; only a
-// request with the right key has its body read, at most kMaxRequestBytes of
+// request with the right key has its body read, at most request_limit of
 // it (more is answered 500), then parsed and checked. Every answer goes
 // through respond, at most once, and a wrong bridge key gets none; the body
 // may be read after the call returns, so env must outlive the read.
@@ -82,11 +89,14 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
                           std::string_view uri, const Headers& headers, std::string_view body,
                           HttpResponder respond);
 
-// A fallback message: answered by evaluating the callback script in the
-// page; an envelope that cannot be read is reported with "console.error";
-// an unknown web view or a page address that is no URL drops the message.
+// A fallback message from the frame whose address is page_address: answered
+// by the callback script, run through reply in that frame alone, so an
+// answer never reaches the callbacks of another frame. An envelope that
+// cannot be read, or a text above the request limit, is reported there with
+// "console.error"; an unknown web view or a page address that is no URL
+// drops the message.
 void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,
-                            std::string_view page_address);
+                            std::string_view page_address, ScriptResponder reply);
 
 // The check's first two steps: the page's origin class, then the bridge
 // key. A wrong key writes the one standard-error line and gives nothing: the

@@ -6,15 +6,15 @@
 
 namespace norva::menu {
 
-std::expected<void, std::string> MenuRegistry::install_default(platform::Platform& platform,
+std::expected<void, std::string> MenuRegistry::install_default(std::string_view application_name, MenuHost& host,
                                                                const ProductInfo& product,
                                                                const BundleSettings& bundle) {
-  auto bar = build_default_menu_bar(platform.application_name(), product, bundle);
+  auto bar = build_default_menu_bar(application_name, product, bundle);
   if (!bar) return std::unexpected(std::move(bar.error()));
-  return install(platform, std::move(*bar));
+  return install(host, std::move(*bar));
 }
 
-std::expected<void, std::string> MenuRegistry::install(platform::Platform& platform, MenuBar bar) {
+std::expected<void, std::string> MenuRegistry::install(MenuHost& host, MenuBar bar) {
   auto kept = std::make_shared<const MenuBar>(std::move(bar));
   // A replaced bar is released after the lock is let go.
   std::shared_ptr<const MenuBar> replaced;
@@ -25,10 +25,10 @@ std::expected<void, std::string> MenuRegistry::install(platform::Platform& platf
   }
   replaced.reset();
 
-  if (auto set = platform.set_main_menu(*kept); !set) return set;
-  if (const Submenu* window = kept->find_submenu(kWindowMenuId)) platform.set_windows_menu(window->id);
-  if (const Submenu* help = kept->find_submenu(kHelpMenuId)) platform.set_help_menu(help->id);
-  if (const Submenu* services = kept->services_menu()) platform.set_services_menu(services->id);
+  if (auto set = host.set_main_menu(*kept); !set) return set;
+  if (const Submenu* window = kept->find_submenu(kWindowMenuId)) host.set_windows_menu(window->id);
+  if (const Submenu* help = kept->find_submenu(kHelpMenuId)) host.set_help_menu(help->id);
+  if (const Submenu* services = kept->services_menu()) host.set_services_menu(services->id);
 
   std::shared_ptr<const MenuBar> previous;
   {

@@ -15,11 +15,7 @@
 #include "norva/config/window_settings.hpp"
 #include "norva/ipc/body_source.hpp"
 #include "norva/ipc/message.hpp"
-
-namespace norva::menu {
-struct MenuBar;
-struct AboutDetails;
-}
+#include "norva/menu/host.hpp"
 
 namespace norva::platform {
 
@@ -41,11 +37,17 @@ using SchemeResponse = HttpResponse;
 using SchemeResponder = std::function<void(SchemeResponse)>;
 using SchemeHandler = std::function<void(SchemeRequest, SchemeResponder)>;
 
-// A message a page posted to the script message handler.
+// Runs a script in the frame that posted a message, while that frame still
+// shows the document that posted it. Callable from any thread, at most once;
+// dropping it unanswered sends nothing to the page.
+using ScriptReply = std::function<void(std::string script)>;
+
+// A message a page posted to the bridge's fallback entry point.
 struct ScriptMessage {
   std::string webview_label;
   std::string text;
-  std::string page_url;
+  std::string page_url;  // of the frame that posted it, as the engine knows it
+  ScriptReply reply;
 };
 using MessageHandler = std::function<void(ScriptMessage)>;
 
@@ -59,7 +61,7 @@ struct WebViewSpec {
   std::string url;                       // resolved address to load
   std::vector<UserScript> scripts;       // in order
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // name -> handler
-  std::string message_handler_name;      // "ipc"
+  std::string message_handler_name;      // "ipc": the fallback entry point on every frame's window
   MessageHandler on_message;
   std::string data_store_name;           // persistent store folder name (the identifier)
 };
@@ -83,7 +85,7 @@ class Window {
 };
 
 // The platform's event loop, windows and application-wide chrome.
-class Platform {
+class Platform : public menu::MenuHost {
  public:
   virtual ~Platform() = default;
 
@@ -106,12 +108,17 @@ class Platform {
   // Called when the last window has gone.
   virtual void on_last_window_closed(std::function<void()> fn) = 0;
 
-  // Menus, mapped one to one to the application's menu calls.
+  // The name the platform reports for the running application. It is set
+  // once at start, as a bundle carries its display name; before that the
+  // platform may report a name of its own or none.
+  virtual void set_application_name(const std::string& name) = 0;
   virtual std::string application_name() const = 0;
-  virtual std::expected<void, std::string> set_main_menu(const menu::MenuBar& bar) = 0;
-  virtual void set_windows_menu(std::string_view submenu_id) = 0;
-  virtual void set_help_menu(std::string_view submenu_id) = 0;
-  virtual void set_services_menu(std::string_view submenu_id) = 0;
+
+  // Menus, mapped one to one to the application's menu calls (MenuHost).
+  std::expected<void, std::string> set_main_menu(const menu::MenuBar& bar) override = 0;
+  void set_windows_menu(std::string_view submenu_id) override = 0;
+  void set_help_menu(std::string_view submenu_id) override = 0;
+  void set_services_menu(std::string_view submenu_id) override = 0;
   virtual void show_about_panel(const menu::AboutDetails* details) = 0;
 };
 

@@ -85,7 +85,8 @@ class UrlParser {
   std::string_view rest_from_here() const {
     return p_ < input_.size() ? std::string_view(input_).substr(p_) : std::string_view();
   }
-  // Steps the pointer back by one; it wraps below zero as the standard's does.
+  // Steps the pointer back by one; from zero it wraps, and the loop's
+  // increment brings it back.
   void back() { --p_; }
   bool special() const { return is_special_scheme(url_.scheme_); }
   bool is_separator(int c) const { return c == '/' || (special() && c == '\\'); }
@@ -94,7 +95,6 @@ class UrlParser {
 
   // Each returns an error to fail the parse.
   std::optional<std::string> step(int c);
-  std::optional<std::string> finish_authority_or_host(int c);
   std::optional<std::string> take_host(std::string_view text);
   void end_path_segment(int c);
 

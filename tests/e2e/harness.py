@@ -2,6 +2,7 @@
 loopback. Pages report what they saw by POSTing JSON to /report."""
 
 import contextlib
+import ctypes
 import http.server
 import json
 import os
@@ -35,6 +36,77 @@ def check(condition, message):
 def equal(actual, expected, what=""):
     if actual != expected:
         raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def adopt_orphans():
+    """Makes this process the reaper of every descendant orphaned on its
+    watch (PR_SET_CHILD_SUBREAPER), so that whatever a run leaves running,
+    however it detached, shows up among its children."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(36, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def _children():
+    me = str(os.getpid())
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+            # The command name may hold spaces and parentheses: split after it.
+            fields = stat[stat.rindex(")") + 2:].split()
+            if fields[1] != me or fields[0] == "Z":
+                continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except (OSError, ValueError, IndexError):
+            continue
+        found.append((int(entry), cmdline))
+    return found
+
+
+def _reap():
+    with contextlib.suppress(ChildProcessError):
+        while os.waitpid(-1, os.WNOHANG)[0] != 0:
+            pass
+
+
+def survivors(grace=10):
+    """The children still running `grace` seconds after the run ended its
+    own; ends them. Call it only once every process the run started has been
+    waited for, since it reaps any child."""
+    deadline = time.monotonic() + grace
+    while True:
+        _reap()
+        left = _children()
+        if not left or time.monotonic() >= deadline:
+            break
+        time.sleep(0.1)
+    for pid, _ in left:
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGKILL)
+    if left:
+        time.sleep(0.2)
+        _reap()
+    return left
+
+
+# How AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer begin
+# their reports.
+_SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: ",
+                    "SUMMARY: UndefinedBehaviorSanitizer")
+
+
+def sanitizer_report(text):
+    """The first sanitizer report in a program's standard error, or None."""
+    lines = text.splitlines()
+    for i, line in enumerate(lines):
+        if any(m in line for m in _SANITIZER_MARKS):
+            return "\n".join(lines[max(0, i - 1):])
+    return None
 
 
 class Site:
@@ -146,8 +218,36 @@ class Site:
         self.server.server_close()
 
 
+class Bus:
+    """A private session bus, so that the program and the services it starts
+    through the bus (the accessibility bus) live and end with the run instead
+    of each start autolaunching a bus that outlives it."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="quillmarsh-bus-")
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:dir=" + self.dir,
+             "--print-address=" + str(w)],
+            pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.address = f.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
 class Display:
-    """A private X server."""
+    """A private desktop: an X server and a session bus of its own."""
 
     def __init__(self, size="1600x1200x24"):
         r, w = os.pipe()
@@ -160,17 +260,22 @@ class Display:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number
+        self.bus = Bus()
 
     def close(self):
+        self.bus.close()
         self.proc.terminate()
         try:
             self.proc.wait(5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+            self.proc.wait()
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.name, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
 
     def run(self, *args, **kw):
-        env = dict(os.environ, DISPLAY=self.name)
-        return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=30, **kw)
+        return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, timeout=30, **kw)
 
     def screenshot(self, path):
         self.run("import", "-window", "root", path)
@@ -186,6 +291,7 @@ class Program:
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": display.name,
+            "DBUS_SESSION_BUS_ADDRESS": display.bus.address,
             "HOME": home,
             "XDG_DATA_HOME": os.path.join(home, "data"),
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
@@ -195,6 +301,10 @@ class Program:
             "NO_AT_BRIDGE": "1",
             **(env or {}),
         }
+        # A sanitizer build reads its settings from these.
+        for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if k in os.environ:
+                env[k] = os.environ[k]
         for d in ("data", "cache", "config", "runtime"):
             os.makedirs(os.path.join(home, d), exist_ok=True)
         os.chmod(os.path.join(home, "runtime"), 0o700)
@@ -218,6 +328,8 @@ class Program:
             return f.read().decode("utf-8", "replace")
 
     def stderr(self):
+        if self.err.closed:
+            return self.final_stderr
         self.err.flush()
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
@@ -245,6 +357,9 @@ class Program:
                 os.killpg(self.proc.pid, signal.SIGKILL)
         self.out.close()
         self.err.close()
+        # Kept for the checks that follow the case, once its home is gone.
+        with open(self.stderr_path, "rb") as f:
+            self.final_stderr = f.read().decode("utf-8", "replace")
 
 
 class Session:
@@ -273,7 +388,7 @@ class Session:
 
     def tool(self, name):
         """A test program or helper built beside the tools; missing is a failure."""
-        path = os.path.join(self.tools, name)
+        path = os.path.abspath(os.path.join(self.tools, name))
         check(os.path.exists(path), f"the test tool {name} is not built")
         return path
 

@@ -42,10 +42,13 @@ def main():
         print(";".join(sorted(CASES)))
         return 0
     fn = CASES[a.name]
+    harness.adopt_orphans()
     s = harness.Session(a.program, a.tools, a.artifacts)
+    failed = False
     try:
         fn(s)
     except Exception:
+        failed = True
         traceback.print_exc()
         try:
             shot = s.screenshot(a.name + ".failed.png")
@@ -54,9 +57,22 @@ def main():
             pass
         for p in s.programs:
             print("--- program stderr ---\n" + p.stderr())
-        return 1
     finally:
         s.close()
+    # A sanitizer build reports a fault on standard error and may carry on.
+    for p in s.programs:
+        report = harness.sanitizer_report(p.stderr())
+        if report:
+            failed = True
+            print("--- sanitizer report ---\n" + report)
+    left = harness.survivors()
+    if left:
+        failed = True
+        print("processes left running after the case:")
+        for pid, cmdline in left:
+            print(f"  {pid} {cmdline}")
+    if failed:
+        return 1
     print("ok", a.name)
     return 0
 

@@ -26,7 +26,15 @@
     // On android only the channel fetch, which sends no body, goes over the scheme.
     const schemeAllowed = osName !== 'android' || cmd === fetchChannelDataCommand
     if (!customProtocolIpcFailed && schemeAllowed) {
-      const { contentType, data } = processIpcMessage(payload)
+      let processed
+      try {
+        processed = processIpcMessage(payload)
+      } catch (failure) {
+        // A payload that cannot be sent faithfully is not sent at all.
+        window.__NORVA_INTERNALS__.runCallback(error, failure)
+        return
+      }
+      const { contentType, data } = processed
       const headers = new Headers((options && options.headers) || {})
       headers.set('Content-Type', contentType)
       headers.set('Norva-Callback', callback)
@@ -53,7 +61,13 @@
         payload,
         __NORVA_INVOKE_KEY__: invokeKey,
       })
-      window.ipc.postMessage(data)
+      try {
+        window.ipc.postMessage(data)
+      } catch (refusal) {
+        // The entry point refuses a message it will not send (one above the
+        // size limit): the call fails with its reason, as over the scheme.
+        window.__NORVA_INTERNALS__.runCallback(error, String((refusal && refusal.message) || refusal))
+      }
     }
   }
 

@@ -72,6 +72,7 @@ class GtkPlatform final : public Platform {
   std::vector<Window*> windows() override;
   void on_last_window_closed(std::function<void()> fn) override { last_closed_ = std::move(fn); }
 
+  void set_application_name(const std::string& name) override;
   std::string application_name() const override;
   std::expected<void, std::string> set_main_menu(const menu::MenuBar& bar) override;
   void set_windows_menu(std::string_view id) override { windows_menu_ = id; }
@@ -112,7 +113,17 @@ class GtkPlatform final : public Platform {
   std::string windows_menu_, help_menu_, services_menu_;
 };
 
-// messages_gtk.cpp: hands a page's script message to the spec's handler.
-void connect_message_handler(WebKitUserContentManager* content, ViewRecord* record);
+// webview_gtk.cpp: the click that activates the inactive window never
+// reaches the view (acceptFirstMouse false).
+void drop_activating_click(GtkWindow* window, WebKitWebView* view);
+
+// messages_gtk.cpp: the fallback messages of the page bridge, which the web
+// process extension sends with the URL of the frame that posted each.
+// Whether the extension is where the web contexts will look for it.
+std::expected<void, std::string> web_extension_ready();
+// Makes the context's web processes load the extension.
+void use_web_extension(WebKitWebContext* context, const WebViewSpec& spec);
+// Hands the view's fallback messages to the spec's handler.
+void connect_message_handler(GtkPlatform* platform, ViewRecord* record);
 
 }  // namespace norva::platform::gtk

@@ -47,6 +47,14 @@ void GtkPlatform::exit(int status) {
   if (loop_ != nullptr) g_main_loop_quit(loop_);
 }
 
+void GtkPlatform::set_application_name(const std::string& name) {
+  // GLib takes the name once per process and complains about a second one.
+  static bool named = false;
+  if (named) return;
+  named = true;
+  g_set_application_name(name.c_str());
+}
+
 std::string GtkPlatform::application_name() const {
   const char* name = g_get_application_name();
   return name ? name : "";

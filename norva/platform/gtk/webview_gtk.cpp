@@ -99,6 +99,8 @@ WebKitWebContext* GtkPlatform::context_for(const WebViewSpec& spec, bool incogni
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
+  use_web_extension(context, spec);
+
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const auto& [scheme, handler] : spec.schemes) {
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme, this, nullptr);
@@ -136,7 +138,7 @@ WebKitWebView* GtkPlatform::make_webview(const WindowSettings& s, WebViewSpec* s
   ViewRecord* rec = record.get();
   views_.emplace(view, std::move(record));
 
-  connect_message_handler(content, rec);
+  connect_message_handler(this, rec);
   g_object_unref(content);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);

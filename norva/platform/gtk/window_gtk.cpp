@@ -44,6 +44,7 @@ void GtkPlatform::window_destroyed(GtkWindow* window) {
 
 std::expected<Window*, std::string> GtkPlatform::create_window(const WindowSettings& s, const RgbaIcon* icon,
                                                               WebViewSpec spec_value) {
+  if (auto ready = web_extension_ready(); !ready) return std::unexpected(ready.error());
   auto spec_owned = std::make_unique<WebViewSpec>(std::move(spec_value));
   WebViewSpec* spec = spec_owned.get();
   specs_.push_back(std::move(spec_owned));

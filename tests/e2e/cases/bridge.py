@@ -92,3 +92,25 @@ def after_one_failure_the_page_uses_the_fallback(s):
     check(any("IPC custom protocol failed, Norva will now use the postMessage interface instead" in w
               for w in r["warnings"]), f"the warning: {r['warnings']}")
     equal(r["blocked"], [True, True], "customProtocolIpcBlocked")
+
+
+@case
+def an_array_payload_goes_as_bytes_only_when_every_element_is_one(s):
+    s.start("probe:array_payloads")
+    r = s.hosted.report(kind="array_payloads")
+    results = r["results"]
+    for name, data in [("bytes", [0, 127, 255]), ("empty", [])]:
+        x = results[name]
+        equal(x["sent"], [{"type": "application/octet-stream", "body": {"bytes": data}}], name + " sent")
+        equal(x["error"], refused("plugin:window|set_title"), name + " answer")
+    for name, index, shown in [("too_big", 1, "300"), ("negative", 0, "-1"), ("fraction", 0, "1.5"),
+                               ("text", 0, "a"), ("numeric_text", 0, "7"), ("null", 1, "null"),
+                               ("hole", 1, "undefined")]:
+        x = results[name]
+        equal(x["sent"], [], name + ": nothing sent")
+        equal(x["pending"], False, name + " settled")
+        equal(x["ok"], False, name + " rejected")
+        equal(x["error"]["name"], "TypeError", name + " error")
+        check(f"element {index} is {shown}" in x["error"]["message"] and "0 to 255" in x["error"]["message"],
+              f"{name}: {x['error']['message']!r}")
+    equal(r["envelopes"], 0, "no fallback message either")

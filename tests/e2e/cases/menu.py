@@ -1,8 +1,10 @@
 """The default menu bar under Xvfb: its keys, its items and the About panel."""
 
+import json
+import os
 import time
 
-from harness import case, check, equal
+from harness import Failure, case, check, equal
 
 
 @case
@@ -38,15 +40,33 @@ def copy_and_paste_move_a_selection_within_the_page(s):
     equal(r["value"], "moved by the clipboard", "pasted text")
 
 
+def shown_windows(path, title, timeout=10):
+    """The widget dumps of the windows with this title, once one exists."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path) as f:
+                found = [w for w in map(json.loads, f.read().splitlines()) if w["title"] == title]
+            if found:
+                return found
+        time.sleep(0.2)
+    raise Failure(f"no window titled {title!r} was shown")
+
+
 @case
 def about_opens_a_dialog_with_the_name_and_version(s):
-    s.start("window.html")
+    dump = os.path.join(s.home, "widgets.jsonl")
+    s.start("window.html", env={"GTK_MODULES": s.tool("widget_dump.so"), "QUILLMARSH_E2E_WIDGETS": dump})
     s.hosted.report(kind="loaded")
     wid = s.window_id()
     # The application menu is the bar's first title; About is its first item.
     s.display.run("xdotool", "mousemove", "--window", wid, "30", "10", "click", "1")
     time.sleep(0.8)
     s.display.run("xdotool", "mousemove", "--window", wid, "50", "36", "click", "1")
-    about = s.window_id("About Quillmarsh", timeout=10)
-    check(about, "an About dialog")
+    check(s.window_id("About Quillmarsh", timeout=10), "an About dialog")
     s.screenshot("about.png")
+    about = shown_windows(dump, "About Quillmarsh")[-1]
+    # The name and the version, and nothing else but the dialog's own button.
+    equal([t for t in about["labels"] if t != "Close"], ["Quillmarsh", "0.1.0"], "texts shown")
+    logos = [i for i in about["images"] if i["kind"] != "pixbuf" or i["visiblePixels"] > 0]
+    equal(logos, [], "images that show something (a logo)")

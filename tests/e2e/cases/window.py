@@ -78,14 +78,17 @@ def closing_the_window_exits_quietly(s):
 @case
 def a_killed_web_process_is_reloaded(s):
     p = s.start("window.html")
-    s.hosted.report(kind="loaded")
+    first = s.hosted.report(kind="loaded")
     pids = p.web_processes()
     check(pids, "a web process runs")
+    fetched = s.hosted.hits.count("/")
     for pid in pids:
         os.kill(pid, signal.SIGKILL)
-    loads = s.hosted.hits.count("/")
-    s.hosted.report(kind="loaded", timeout=30)
-    check(s.hosted.hits.count("/") >= loads, "the page was fetched again")
+    again = s.hosted.report(kind="loaded", timeout=30)
+    check(again["documentId"] != first["documentId"], "a new document reported after the crash")
+    equal(again["href"], s.hosted.origin + "/", "the same page")
+    check(s.hosted.hits.count("/") > fetched, "the page was fetched again")
+    check(not set(p.web_processes()) & set(pids), "a new web process shows it")
     check(p.running(), "the program runs on")
 
 

@@ -128,6 +128,33 @@ probes.payloads = async function () {
   report('payloads', { results: results });
 };
 
+probes.array_payloads = async function () {
+  const cases = [
+    ['bytes', [0, 127, 255]],
+    ['empty', []],
+    ['too_big', [1, 300]],
+    ['negative', [-1]],
+    ['fraction', [1.5]],
+    ['text', ['a']],
+    ['numeric_text', ['7']],
+    ['null', [1, null]],
+    ['hole', [1, , 2]],
+  ];
+  const results = {};
+  for (const [name, payload] of cases) {
+    const before = sent.length;
+    const r = await settle(N().invoke('plugin:window|set_title', payload));
+    results[name] = {
+      sent: sent.slice(before).map((x) => ({ type: x.headers['content-type'], body: x.body })),
+      ok: r.ok,
+      pending: !!r.pending,
+      error: r.ok || r.pending ? null
+        : (r.error instanceof Error ? { name: r.error.name, message: r.error.message } : r.error),
+    };
+  }
+  report('array_payloads', { results: results, warnings: warnings, envelopes: envelopes.length });
+};
+
 probes.print = async function () {
   const before = sent.length;
   const r = await settle(window.print());
@@ -321,6 +348,43 @@ probes.wrong_key_large_body = async function () {
   const bad = await settle(bridgeFetch(wrong, big, 'application/json'), 3000);
   const after = await settle(N().invoke('plugin:app|version'));
   report('wrong_key_large_body', { bad: bad.pending ? 'pending' : 'answered', after: after });
+};
+
+// The path, event and webview groups' globals as the page meets them.
+probes.group_globals = async function () {
+  const plugins = N().plugins;
+  const path = { descriptor: describeProperty(plugins, 'path'), value: plugins.path };
+  const eventInternals = describeProperty(window, '__NORVA_EVENT_PLUGIN_INTERNALS__');
+
+  const { unregisterListener } = window.__NORVA_EVENT_PLUGIN_INTERNALS__;
+  const id = N().transformCallback(() => {}, false);
+  const steps = {};
+  const registered = () => N().callbacks.has(id);
+  let threw = null;
+  try {
+    unregisterListener('focus', 7);
+  } catch (e) {
+    threw = String(e);
+  }
+  steps.withoutRegistry = { registered: registered(), threw: threw };
+  window.__internal_unstable_listeners_object_id__ = { focus: { 7: { target: { kind: 'Any' }, handlerId: id } } };
+  unregisterListener('focus', 8);
+  steps.unknownId = registered();
+  unregisterListener('blur', 7);
+  steps.otherEvent = registered();
+  unregisterListener('focus', 7);
+  steps.itsListener = registered();
+
+  const before = sent.length;
+  const printed = window.print();
+  const isPromise = printed instanceof Promise;
+  const printResult = await settle(printed);
+  const printSent = sent.slice(before).map((x) => x.url);
+  window.print = () => 'replaced';
+  const replaced = window.print();
+
+  report('group_globals', { path: path, eventInternals: eventInternals, unregister: steps,
+                            print: { isPromise: isPromise, result: printResult, sent: printSent, replaced: replaced } });
 };
 
 function mouse(target, type, detail, x, y, button) {

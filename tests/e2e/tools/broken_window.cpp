@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   quillmarsh::launch_application_with([how](norva::Application& app) {
     norva::WindowSettings& main = app.manager().context.config.app.windows.at(0);
     if (how == "data") {
-      main.url = norva::PageAddress::external("data:text/html,<p>x</p>");
+      main.url = norva::PageAddress::external("data:text/html,hello");
     } else {
       main.label = "main window";
     }

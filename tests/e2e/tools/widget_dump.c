@@ -107,5 +107,8 @@ static gboolean on_map(GSignalInvocationHint* hint, guint n, const GValue* param
 G_MODULE_EXPORT void gtk_module_init(gint* argc, gchar*** argv) {
   (void)argc;
   (void)argv;
+  /* The signal exists once the class does. */
+  gpointer klass = g_type_class_ref(GTK_TYPE_WIDGET);
   g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_map, NULL, NULL);
+  g_type_class_unref(klass);
 }

@@ -40,7 +40,8 @@ class FakePlatform : public platform::Platform {
  public:
   std::vector<std::string> calls;
   std::optional<std::string> main_menu_error;
-  std::string name = "Quillmarsh";
+  std::string name = "quillmarsh";
+  bool keep_name = false;  // a platform that ignores the name it is given
   std::vector<std::unique_ptr<FakeWindow>> made;
 
   bool on_main_thread() const override { return true; }
@@ -63,6 +64,10 @@ class FakePlatform : public platform::Platform {
   }
   void on_last_window_closed(std::function<void()>) override {}
 
+  void set_application_name(const std::string& given) override {
+    calls.push_back("name " + given);
+    if (!keep_name) name = given;
+  }
   std::string application_name() const override { return name; }
   std::expected<void, std::string> set_main_menu(const menu::MenuBar& bar) override {
     calls.push_back("main " + bar.id);

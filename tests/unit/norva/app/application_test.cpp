@@ -38,11 +38,12 @@ struct Built {
   std::unique_ptr<Application> app;
 };
 
-Built build(std::vector<WindowSettings> windows = {main_window()}) {
+Built build(std::vector<WindowSettings> windows = {main_window()}, bool platform_keeps_its_name = false) {
   Built b;
   auto app = Application::build(context(std::move(windows)), BuilderDefaults{"0123456789abcdefghij", "/*t*/"},
-                                [&b]() -> std::expected<std::unique_ptr<platform::Platform>, std::string> {
+                                [&b, platform_keeps_its_name]() -> std::expected<std::unique_ptr<platform::Platform>, std::string> {
                                   auto p = std::make_unique<FakePlatform>();
+                                  p->keep_name = platform_keeps_its_name;
                                   b.platform = p.get();
                                   return p;
                                 });
@@ -61,13 +62,28 @@ const platform::SchemeHandler& scheme(testing::FakeWindow& w, std::string_view n
 TEST(ApplicationBuild, InstallsTheMenuAndRegistersTheGroupsInOrder) {
   Built b = build();
   Manager& m = b.app->manager();
-  ASSERT_FALSE(b.platform->calls.empty());
-  EXPECT_EQ(b.platform->calls.front().rfind("main ", 0), 0u);
+  ASSERT_GE(b.platform->calls.size(), 2u);
+  EXPECT_EQ(b.platform->calls[0], "name Quillmarsh");
+  EXPECT_EQ(b.platform->calls[1].rfind("main ", 0), 0u);
   EXPECT_EQ(m.groups.names(), (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources",
                                                           "image", "menu", "__NORVA_CHANNEL__"}));
   EXPECT_NE(m.state.get<ProcessArguments>(), nullptr);
   EXPECT_NE(m.state.get<ChannelDataQueue>(), nullptr);
   EXPECT_TRUE(b.platform->made.empty()) << "windows wait for the set-up step";
+}
+
+TEST(ApplicationBuild, MenuLabelsCarryTheNameThePlatformReports) {
+  // The platform takes the product's name; a platform that keeps a name of
+  // its own shows that one, since the labels read the platform back.
+  for (bool keeps : {false, true}) {
+    Built b = build({main_window()}, keeps);
+    const menu::Submenu& app = b.app->manager().menus.current()->submenus[0];
+    std::string name = keeps ? "quillmarsh" : "Quillmarsh";
+    EXPECT_EQ(app.title, "Quillmarsh");
+    EXPECT_EQ(app.items[0].label, "About " + name);
+    EXPECT_EQ(app.items[4].label, "Hide " + name);
+    EXPECT_EQ(app.items[7].label, "Quit " + name);
+  }
 }
 
 TEST(ApplicationSetup, MakesTheMainWindowWithItsPageAndScripts) {
@@ -77,8 +93,8 @@ TEST(ApplicationSetup, MakesTheMainWindowWithItsPageAndScripts) {
   testing::FakeWindow& w = *b.platform->made[0];
   EXPECT_EQ(w.label(), "main");
   EXPECT_EQ(w.view.spec.url, "https://app.example.test/");
-  EXPECT_EQ(w.view.spec.scripts.size(), 9u);  // five of the bridge, four of the groups
-  EXPECT_EQ(w.view.spec.scripts[2].source, "/*t*/");
+  EXPECT_EQ(w.view.spec.scripts.size(), 8u);  // four of the bridge, four of the groups
+  EXPECT_EQ(w.view.spec.scripts[1].source, "/*t*/");
   EXPECT_EQ(w.view.spec.message_handler_name, "ipc");
   EXPECT_EQ(w.view.spec.data_store_name, "team.quillmarsh.desktop");
   ASSERT_EQ(w.view.spec.schemes.size(), 2u);
@@ -140,16 +156,19 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
   EXPECT_EQ(err.find("jihgfedcba9876543210"), std::string::npos);
 }
 
-TEST(ApplicationMessages, AFallbackMessageIsAnsweredInThePage) {
+TEST(ApplicationMessages, AFallbackMessageIsAnsweredInTheFrameThatSentIt) {
   Built b = build();
   ASSERT_TRUE(b.app->manager().setup().has_value());
   testing::FakeWindow& w = *b.platform->made[0];
+  std::vector<std::string> replies;
   w.view.spec.on_message({"main",
                           R"({"cmd":"version","callback":1,"error":2,"payload":{},"options":{},)"
                           R"("__NORVA_INVOKE_KEY__":"0123456789abcdefghij"})",
-                          "https://app.example.test/page"});
-  ASSERT_EQ(w.view.evaluated.size(), 1u);
-  EXPECT_EQ(w.view.evaluated[0], R"(window.__NORVA_INTERNALS__.runCallback(2, "Command version not found"))");
+                          "https://app.example.test/page",
+                          [&replies](std::string script) { replies.push_back(std::move(script)); }});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], R"(window.__NORVA_INTERNALS__.runCallback(2, "Command version not found"))");
+  EXPECT_TRUE(w.view.evaluated.empty()) << "nothing runs in the main frame on the message's behalf";
 }
 
 }  // namespace

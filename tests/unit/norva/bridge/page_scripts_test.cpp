@@ -38,24 +38,23 @@ TEST(PageScripts, ComeInOrderWithTheGroupScriptsWrapped) {
   std::string transport = render_transport_script(kKey);
   const std::string groups[] = {"path();", "print();"};
   auto list = webview_page_scripts("main", "main", false, security, transport, groups);
-  ASSERT_EQ(list.size(), 7u);
-  EXPECT_EQ(list[0], scripts::webview_ipc);
-  EXPECT_EQ(list[1], scripts::globals);
-  EXPECT_EQ(list[2], transport);
-  EXPECT_EQ(list[4], core_bundle(security, false));
-  EXPECT_EQ(list[5], "(function () { path(); })();");
-  EXPECT_EQ(list[6], "(function () { print(); })();");
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(list[0], scripts::globals);
+  EXPECT_EQ(list[1], transport);
+  EXPECT_EQ(list[3], core_bundle(security, false));
+  EXPECT_EQ(list[4], "(function () { path(); })();");
+  EXPECT_EQ(list[5], "(function () { print(); })();");
   for (const std::string& script : list) expect_fully_rendered(script);
 }
 
 TEST(PageScripts, MetadataWritesTheLabelsAsJsonStrings) {
   auto list = webview_page_scripts("main", "view \"2\"", false, {}, "", {});
-  EXPECT_NE(list[3].find(R"({"currentWebview":{"label":"view \"2\""},"currentWindow":{"label":"main"}})"),
+  EXPECT_NE(list[2].find(R"({"currentWebview":{"label":"view \"2\""},"currentWindow":{"label":"main"}})"),
             std::string::npos)
-      << list[3];
+      << list[2];
   // A label that looks like a placeholder stays a label.
   auto odd = webview_page_scripts("__RAW_metadata__", "w", false, {}, "", {});
-  EXPECT_NE(odd[3].find(R"("currentWindow":{"label":"__RAW_metadata__"})"), std::string::npos) << odd[3];
+  EXPECT_NE(odd[2].find(R"("currentWindow":{"label":"__RAW_metadata__"})"), std::string::npos) << odd[2];
 }
 
 TEST(CoreBundle, FollowsTheSecuritySettingsAndScheme) {

@@ -106,8 +106,12 @@ class Check : public ::testing::Test {
         .dump();
   }
 
+  // Answers of a fallback message go to the frame that sent it (replies_),
+  // never through the web view's main-frame evaluation (scripts_).
   void post(std::string_view text, std::string_view page = kHosted, std::string_view label = "main") {
-    check_fallback_message(env(), label, text, page);
+    CheckEnvironment e = env();
+    e.request_limit = request_limit_;
+    check_fallback_message(e, label, text, page, [this](std::string script) { replies_.push_back(std::move(script)); });
   }
 
   static std::string header(const HttpResponse& r, std::string_view name) {
@@ -148,6 +152,8 @@ class Check : public ::testing::Test {
   std::function<DispatchResult(std::string_view, Invocation&)> group_;
 
   std::vector<std::string> scripts_;
+  std::vector<std::string> replies_;
+  std::size_t request_limit_ = kMaxRequestBytes;
   std::vector<std::string> dispatched_;
   bool locks_free_in_group_ = false;
 };
@@ -194,13 +200,14 @@ TEST_F(Check, OutcomesOverTheCustomScheme) {
 
 TEST_F(Check, OutcomesAsFallbackMessages) {
   for (const Outcome& c : kOutcomes) {
-    scripts_.clear();
+    replies_.clear();
     Json extra = Json::object();
     for (const auto& [name, value] : c.extra) extra[name] = value;
     post(envelope(c.command, kKey, extra), std::string(c.page) + "/some/page?x=1#top");
-    ASSERT_EQ(scripts_.size(), 1u) << c.command;
-    EXPECT_EQ(scripts_[0], error_script(c.message)) << c.command;
+    ASSERT_EQ(replies_.size(), 1u) << c.command;
+    EXPECT_EQ(replies_[0], error_script(c.message)) << c.command;
   }
+  EXPECT_TRUE(scripts_.empty()) << "no answer runs in the main frame";
 }
 
 TEST_F(Check, PercentDecodedCommandAddress) {
@@ -242,7 +249,7 @@ TEST_F(Check, WrongKeyGetsNoAnswerAndOneLineNamingNoKey) {
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(answers.empty()) << wrong;
-    EXPECT_TRUE(scripts_.empty()) << wrong;
+    EXPECT_TRUE(replies_.empty()) << wrong;
     EXPECT_TRUE(dispatched_.empty()) << wrong;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_NE(err.find("bridge key did not match"), std::string::npos) << err;
@@ -359,19 +366,39 @@ TEST(BodyInMemory, HoldsAtMostTheLimit) {
 
 TEST_F(Check, UnreadableFallbackMessages) {
   post("not json");
-  ASSERT_EQ(scripts_.size(), 1u);
-  EXPECT_EQ(scripts_[0], "console.error(" + Json(read_fallback_message("not json").error()).dump() + ")");
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "console.error(" + Json(read_fallback_message("not json").error()).dump() + ")");
 
-  scripts_.clear();
+  replies_.clear();
   post(R"({"callback":1,"error":2,"payload":{},"__NORVA_INVOKE_KEY__":"k"})");
-  ASSERT_EQ(scripts_.size(), 1u);
-  EXPECT_EQ(scripts_[0], "console.error(\"invalid fallback message: member \\\"cmd\\\" is missing\")");
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "console.error(\"invalid fallback message: member \\\"cmd\\\" is missing\")");
 
-  scripts_.clear();
+  replies_.clear();
   post(envelope("version"), kHosted, "nobody");  // no such web view
   post(envelope("version"), "not a url");        // a page address that is no URL
   post("not json", kHosted, "nobody");
+  EXPECT_TRUE(replies_.empty());
   EXPECT_TRUE(scripts_.empty());
+  EXPECT_TRUE(dispatched_.empty());
+}
+
+TEST_F(Check, FallbackTextAboveTheLimitIsRefusedUnread) {
+  std::string text = envelope("version");
+  request_limit_ = text.size();
+  post(text);
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], error_script("Command version not found")) << "a text of exactly the limit is read";
+
+  replies_.clear();
+  request_limit_ = text.size() - 1;
+  post(text);
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "console.error(" +
+                             Json("IPC message of " + std::to_string(text.size()) +
+                                  " bytes is larger than the limit of " + std::to_string(text.size() - 1) + " bytes")
+                                 .dump() +
+                             ")");
   EXPECT_TRUE(dispatched_.empty());
 }
 
@@ -438,8 +465,8 @@ TEST_F(Check, NoRequestIsAnsweredTwice) {
   EXPECT_EQ(header(answers[0], "Norva-Response"), "ok");
 
   post(envelope("plugin:window|close"));
-  ASSERT_EQ(scripts_.size(), 1u);
-  EXPECT_EQ(scripts_[0], "window.__NORVA_INTERNALS__.runCallback(11, 1)");
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "window.__NORVA_INTERNALS__.runCallback(11, 1)");
 }
 
 TEST_F(Check, GroupMayAnswerLaterFromAnotherThread) {

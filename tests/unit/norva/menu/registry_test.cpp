@@ -22,7 +22,7 @@ MenuBar bar_without_fixed_menus() {
 TEST(MenuRegistry, InstallsTheDefaultBarInOrder) {
   RecordingPlatform platform;
   MenuRegistry registry;
-  ASSERT_TRUE(registry.install_default(platform, product(), BundleSettings{}).has_value());
+  ASSERT_TRUE(registry.install_default(platform.application_name(), platform, product(), BundleSettings{}).has_value());
 
   std::shared_ptr<const MenuBar> current = registry.current();
   ASSERT_NE(current, nullptr);
@@ -37,11 +37,11 @@ TEST(MenuRegistry, InstallsTheDefaultBarInOrder) {
   EXPECT_EQ(platform.calls, expected);
 }
 
-TEST(MenuRegistry, LabelsUseThePlatformsApplicationName) {
+TEST(MenuRegistry, LabelsUseTheApplicationNameGiven) {
   RecordingPlatform platform;
-  platform.name = "";  // the system reports none; the title still has the product's name
   MenuRegistry registry;
-  ASSERT_TRUE(registry.install_default(platform, product(), BundleSettings{}).has_value());
+  // The system reports none; the title still has the product's name.
+  ASSERT_TRUE(registry.install_default("", platform, product(), BundleSettings{}).has_value());
   const Submenu& app = registry.current()->submenus[0];
   EXPECT_EQ(app.title, "Quillmarsh");
   EXPECT_EQ(app.items[0].label, "About ");
@@ -52,7 +52,7 @@ TEST(MenuRegistry, AFailedMainMenuEndsTheSequence) {
   RecordingPlatform platform;
   platform.main_menu_error = "no menu bar";
   MenuRegistry registry;
-  auto result = registry.install_default(platform, product(), BundleSettings{});
+  auto result = registry.install_default(platform.application_name(), platform, product(), BundleSettings{});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "no menu bar");
   EXPECT_EQ(platform.calls.size(), 1u);

@@ -1,7 +1,0 @@
-Object.defineProperty(window, 'ipc', {
-  value: Object.freeze({
-    postMessage(message) {
-      window.webkit.messageHandlers.ipc.postMessage(message)
-    },
-  }),
-})
