@@ -48,6 +48,7 @@ def summary(values, unit):
 def main():
     program, floor = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    harness.adopt_orphans()
     s = harness.Session(program, None, "/tmp")
     base = s.hosted.origin + "/roundtrip.html"
     lat = {"scheme": [], "bare": []}
@@ -68,6 +69,9 @@ def main():
                 big[mode].append(r)
     finally:
         s.close()
+    left = harness.survivors()
+    if left:
+        sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
     for mode, label in (("scheme", "program"), ("bare", "bare handler")):
         print(f"small call beside 64 MiB wrong-key bodies, {label:12s}: median {summary(lat[mode], 'ms')}; "
               f"p95 {summary(lat[mode + '_p95'], 'ms')}")

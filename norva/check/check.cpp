@@ -118,10 +118,10 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
   // aggregate initialisation from a parenthesised list.
   auto pending =
       std::make_shared<Pending>(Pending{std::move(*webview), std::move(*head), *origin_class, std::move(respond)});
-  body(kMaxRequestBytes, [&env, pending](BodyResult bytes) {
+  body(env.request_limit, [&env, pending](BodyResult bytes) {
     if (!bytes) {
       std::string message = bytes.error().failure == BodyFailure::TooLarge
-                                ? fill(kBodyTooLarge, std::to_string(kMaxRequestBytes))
+                                ? fill(kBodyTooLarge, std::to_string(env.request_limit))
                                 : fill(kBodyUnread, bytes.error().detail);
       return pending->respond(bridge::scheme_text_answer(500, std::move(message)));
     }

@@ -22,8 +22,8 @@
 #include "norva/groups/command_group.hpp"
 #include "norva/check/origin.hpp"
 #include "norva/ipc/answer_slot.hpp"
-#include "norva/ipc/limits.hpp"
 #include "norva/ipc/body_source.hpp"
+#include "norva/ipc/limits.hpp"
 #include "norva/ipc/message.hpp"
 #include "norva/ipc/page_request.hpp"
 
@@ -70,13 +70,14 @@ struct CheckEnvironment {
   GroupDispatch dispatch;
   AppCommandHandler app_commands = decline_every_command;
   WebViewLookup find_webview;
-  // The most a fallback message's text may hold, in bytes.
+  // The most a scheme request's body or a fallback message's text may hold,
+  // in bytes.
   std::size_t request_limit = kMaxRequestBytes;
 };
 
 // A request over the custom scheme: OPTIONS and other methods answered at
 // once, then the request's head read and its bridge key compared; only a
-// request with the right key has its body read, at most kMaxRequestBytes of
+// request with the right key has its body read, at most request_limit of
 // it (more is answered 500), then parsed and checked. Every answer goes
 // through respond, at most once, and a wrong bridge key gets none; the body
 // may be read after the call returns, so env must outlive the read.

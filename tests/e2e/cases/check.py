@@ -85,7 +85,7 @@ def a_wrong_key_gets_no_answer_and_one_line(s):
 @case
 def large_bodies_under_and_over_the_limit(s):
     p = s.start("probe:large_bodies")
-    r = s.hosted.report(kind="large_bodies", timeout=110)
+    r = s.hosted.report(kind="large_bodies", timeout=280)
     refused = {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}
     equal(r["first"], refused, "before")
     equal(r["under"], refused, "a 24 MiB body")

@@ -317,7 +317,8 @@ TEST_F(Check, TheKeyIsComparedBeforeTheBodyIsRead) {
 TEST_F(Check, ABodyIsReadWithinTheLimitAndMayArriveLater) {
   RecordedBody body;
   std::vector<HttpResponse> answers;
-  check_scheme_request(env(), "main", "POST", uri("version"), headers(kOtherSite), body.source(),
+  CheckEnvironment e = env();  // outlives the read, as the road's does
+  check_scheme_request(e, "main", "POST", uri("version"), headers(kOtherSite), body.source(),
                        [&](HttpResponse r) { answers.push_back(std::move(r)); });
   ASSERT_EQ(body.asked, 1);
   EXPECT_EQ(body.limit, std::size_t{536870912});  // 512 MiB
@@ -341,7 +342,8 @@ TEST_F(Check, ABodyTheShellWillNotHoldOrCouldNotRead) {
     authority_.allowed["plugin:window|close"] = {CommandGrant{ExecutionContext{true, std::nullopt}, {"*"}, {}, {}}};
     RecordedBody body;
     std::vector<HttpResponse> answers;
-    check_scheme_request(env(), "main", "POST", uri("plugin:window|close"), headers(), body.source(),
+    CheckEnvironment e = env();
+    check_scheme_request(e, "main", "POST", uri("plugin:window|close"), headers(), body.source(),
                          [&](HttpResponse r) { answers.push_back(std::move(r)); });
     ASSERT_EQ(body.asked, 1);
     body.done(std::unexpected(c.error));
