@@ -32,7 +32,10 @@ def a_frame_speaks_for_itself_and_hears_its_own_answer(s):
     equal(r["mainRan"], [], "callbacks of the main frame run for a subframe's answer")
     expect_entry_sealed(r["entry"], "main frame")
     expect_entry_sealed(cross["entry"], "cross-origin frame")
-    equal(p.own_stderr(), "", "standard error")
+    equal(r["wrongAnswered"], False, "a wrong key got an answer")
+    lines = p.own_stderr().splitlines()
+    equal(len(lines), 1, f"standard error: {lines!r}")
+    check("bridge key did not match" in lines[0], f"the wrong key's line: {lines!r}")
 
 
 @case

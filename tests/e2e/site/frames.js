@@ -111,14 +111,19 @@ probes.frames = async function () {
     const facts = await nextMessage('facts', frame.contentWindow);
     results[name] = { ready: ready, answer: answer, entry: facts.entry };
   }
-  // One answer of the main frame's own, by the same road, after theirs.
+  // A message with a wrong key gets no answer; one of the main frame's own,
+  // by the same road and after all the others, does.
+  let wrongAnswered = false;
+  const wrongId = N().transformCallback(() => { wrongAnswered = true; }, true);
+  const reversed = key.split('').reverse().join('');
+  window.ipc.postMessage(envelope('version', wrongId, wrongId, reversed === key ? key.slice(1) + 'x' : reversed));
   const own = await new Promise((resolve) => {
     const id = N().transformCallback((data) => resolve(data), true);
     window.ipc.postMessage(envelope('version', id, id, key));
     setTimeout(() => resolve({ pending: true }), 10000);
   });
-  report('frames', { results: results, own: own, mainRan: mainRan, callback: callback, error: error,
-                     entry: window.entryFacts() });
+  report('frames', { results: results, own: own, wrongAnswered: wrongAnswered, mainRan: mainRan,
+                     callback: callback, error: error, entry: window.entryFacts() });
 };
 
 // A page of another site keeps the entry point of a child of its own origin,
