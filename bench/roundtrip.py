@@ -1,8 +1,13 @@
-"""Invoke round trips per second from a page, through the bridge's custom
-scheme and through its fallback, beside a floor: a bare custom-scheme echo in
-the same engine (bench/floor_window), measured in the same run.
+"""Round trips from a page through the bridge, each beside a floor of its own
+kind in the same engine (bench/floor_window), in paired, alternated rounds:
+- invoke over the custom scheme, against the bridge's own request (its URL
+  form, headers, body and CORS answers) to a bare handler, and against a
+  bare custom-scheme echo;
+- invoke over the fallback, against a bare script message handler that
+  answers by evaluating runCallback.
+Prints minimum, median and spread of each rate and of each round's ratio.
 
-usage: roundtrip.py <quillmarsh built against http://127.0.0.1:PORT/> <floor> [runs]"""
+usage: roundtrip.py <quillmarsh built against http://127.0.0.1:PORT/> <floor> [rounds]"""
 
 import os
 import statistics
@@ -12,38 +17,55 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 
-def rate(session, binary, args, hash_):
+def run_page(session, binary, args, page, kind="roundtrip", timeout=180):
     session.hosted.scenario = "roundtrip.html"
-    session.hosted.routes["/"] = (302, b"", "text/plain", (("Location", "/roundtrip.html#" + hash_),))
+    session.hosted.routes["/"] = (302, b"", "text/plain", (("Location", page),))
     p = harness.Program(binary, session.display, session.home, args)
     try:
-        return session.hosted.report(kind="roundtrip", timeout=120)["rate"]
+        return session.hosted.report(kind=kind, timeout=timeout)
     finally:
         p.stop()
 
 
+def summary(values, unit, scale=1.0):
+    v = sorted(x * scale for x in values)
+    med = statistics.median(v)
+    spread = (v[-1] - v[0]) / med * 100 if med else 0
+    return f"min {v[0]:.3f} median {med:.3f} max {v[-1]:.3f} {unit} (spread {spread:.0f} %)"
+
+
 def main():
     program, floor = sys.argv[1], sys.argv[2]
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     harness.adopt_orphans()
     s = harness.Session(program, None, "/tmp")
+    url = s.hosted.origin + "/roundtrip.html#"
+    rates = {m: [] for m in ("scheme", "bare", "echo", "fallback", "barepost")}
     try:
-        url = s.hosted.origin + "/roundtrip.html#echo"
-        scheme, fallback, echo = [], [], []
-        for _ in range(runs):
-            scheme.append(rate(s, program, (), "scheme"))
-            fallback.append(rate(s, program, (), "fallback"))
-            echo.append(rate(s, floor, (url,), "echo"))
+        for i in range(rounds):
+            # Alternate which side goes first, so drift on the machine falls on both.
+            order = [("scheme", program, ()), ("bare", floor, (url + "bare",)), ("echo", floor, (url + "echo",)),
+                     ("fallback", program, ()), ("barepost", floor, (url + "barepost",))]
+            if i % 2:
+                order.reverse()
+            for mode, binary, args in order:
+                rates[mode].append(run_page(s, binary, args, "/roundtrip.html#" + mode)["rate"])
     finally:
         s.close()
     left = harness.survivors()
     if left:
         sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
-    e = statistics.median(echo)
-    for name, values in (("custom scheme", scheme), ("fallback", fallback)):
-        v = statistics.median(values)
-        print(f"invoke through the {name}: {v:.0f} round trips/s, {100 * v / e:.0f} % of the floor")
-    print(f"floor (bare custom-scheme echo): {e:.0f} round trips/s")
+    for mode, label in (("scheme", "invoke, custom scheme"), ("bare", "floor: bridge request, bare handler"),
+                        ("echo", "floor: bare scheme echo"), ("fallback", "invoke, fallback"),
+                        ("barepost", "floor: bare message handler, evaluated reply")):
+        print(f"{label:46s} {summary(rates[mode], 'round trips/s')}")
+    for a, b in (("scheme", "bare"), ("scheme", "echo"), ("fallback", "barepost")):
+        ratios = [x / y for x, y in zip(rates[a], rates[b])]
+        print(f"ratio {a} / {b:9s} per round: {summary(ratios, 'x')}")
+    print(f"call time, median: scheme {1000 / statistics.median(rates['scheme']):.3f} ms, "
+          f"bare {1000 / statistics.median(rates['bare']):.3f} ms, echo {1000 / statistics.median(rates['echo']):.3f} ms, "
+          f"fallback {1000 / statistics.median(rates['fallback']):.3f} ms, "
+          f"barepost {1000 / statistics.median(rates['barepost']):.3f} ms")
 
 
 if __name__ == "__main__":

@@ -94,6 +94,7 @@ struct Target {
     fuzz::StderrCapture capture;
     norva::check::check_scheme_request(env, r.label, r.method, r.uri, r.headers, r.body, environment.responder());
     std::string log = capture.finish();
+    require(environment.evaluated.empty(), "a request over the custom scheme is answered over it, by no script");
     return {std::move(environment.responses), std::move(log)};
   }
 

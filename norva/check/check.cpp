@@ -9,6 +9,7 @@
 #include "norva/check/fallback_message.hpp"
 #include "norva/check/outcomes.hpp"
 #include "norva/check/scheme_request.hpp"
+#include "norva/ipc/limits.hpp"
 
 namespace norva::check {
 namespace {
@@ -31,8 +32,7 @@ std::string too_large_message(std::size_t size, std::size_t limit) {
 
 }  // namespace
 
-void check_request(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
-                   AnswerSlot::Responder responder) {
+std::optional<OriginClass> admit_request(const CheckEnvironment& env, const PageRequest& request) {
   OriginClass origin_class;
   {
     std::lock_guard lock(env.app_schemes.mutex);
@@ -41,9 +41,20 @@ void check_request(const CheckEnvironment& env, const WebViewHandle& webview, Pa
 
   if (!keys_equal(request.invoke_key, env.bridge_key)) {
     std::fwrite(kKeyMismatchLine.data(), 1, kKeyMismatchLine.size(), stderr);
-    return;  // the responder goes unanswered: the page's call stays pending
+    return std::nullopt;  // the responder goes unanswered: the page's call stays pending
   }
+  return origin_class;
+}
 
+void check_request(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
+                   AnswerSlot::Responder responder) {
+  if (auto origin_class = admit_request(env, request)) {
+    check_admitted(env, webview, std::move(request), *origin_class, std::move(responder));
+  }
+}
+
+void check_admitted(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
+                    OriginClass origin_class, AnswerSlot::Responder responder) {
   auto slot = std::make_shared<AnswerSlot>(std::move(responder));
   Origin origin{origin_class, &request.page_address};
 
@@ -81,7 +92,7 @@ void check_request(const CheckEnvironment& env, const WebViewHandle& webview, Pa
 }
 
 void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
-                          std::string_view uri, const Headers& headers, std::string_view body,
+                          std::string_view uri, const Headers& headers, const BodySource& body,
                           HttpResponder respond) {
   if (method == "OPTIONS") return respond(bridge::scheme_options_answer());
   if (method != "POST") return respond(bridge::scheme_text_answer(405, std::string(kMethodNotAllowed)));
@@ -89,11 +100,40 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
   std::optional<WebViewHandle> webview = env.find_webview ? env.find_webview(webview_label) : std::nullopt;
   if (!webview) return respond(bridge::scheme_text_answer(500, std::string(kNoWebView)));
 
-  auto request = read_scheme_request(uri, headers, body);
-  if (!request) return respond(bridge::scheme_text_answer(500, std::move(request.error())));
+  auto head = read_scheme_head(uri, headers);
+  if (!head) return respond(bridge::scheme_text_answer(500, std::move(head.error())));
 
-  check_request(env, *webview, std::move(*request),
-                [respond = std::move(respond)](Answer answer) { respond(bridge::scheme_answer(answer)); });
+  // The key before the body: a request that is not genuine is dropped
+  // before a byte of its body is read.
+  std::optional<OriginClass> origin_class = admit_request(env, head->request);
+  if (!origin_class) return;
+
+  struct Pending {
+    WebViewHandle webview;
+    SchemeRequestHead head;
+    OriginClass origin_class;
+    HttpResponder respond;
+  };
+  auto pending = std::make_shared<Pending>(std::move(*webview), std::move(*head), *origin_class, std::move(respond));
+  body(kMaxRequestBytes, [&env, pending](BodyResult bytes) {
+    if (!bytes) {
+      std::string message = bytes.error().failure == BodyFailure::TooLarge
+                                ? fill(kBodyTooLarge, std::to_string(kMaxRequestBytes))
+                                : fill(kBodyUnread, bytes.error().detail);
+      return pending->respond(bridge::scheme_text_answer(500, std::move(message)));
+    }
+    auto parsed = read_scheme_body(pending->head.kind, std::move(*bytes));
+    if (!parsed) return pending->respond(bridge::scheme_text_answer(500, std::move(parsed.error())));
+    pending->head.request.body = std::move(*parsed);
+    check_admitted(env, pending->webview, std::move(pending->head.request), pending->origin_class,
+                   [respond = std::move(pending->respond)](Answer answer) { respond(bridge::scheme_answer(answer)); });
+  });
+}
+
+void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
+                          std::string_view uri, const Headers& headers, std::string_view body,
+                          HttpResponder respond) {
+  check_scheme_request(env, webview_label, method, uri, headers, body_in_memory(body), std::move(respond));
 }
 
 void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,

@@ -20,8 +20,10 @@
 
 #include "norva/acl/authority.hpp"
 #include "norva/groups/command_group.hpp"
+#include "norva/check/origin.hpp"
 #include "norva/ipc/answer_slot.hpp"
 #include "norva/ipc/limits.hpp"
+#include "norva/ipc/body_source.hpp"
 #include "norva/ipc/message.hpp"
 #include "norva/ipc/page_request.hpp"
 
@@ -73,8 +75,15 @@ struct CheckEnvironment {
 };
 
 // A request over the custom scheme: OPTIONS and other methods answered at
-// once, then the request read and checked; every answer goes through
-// respond, at most once, and a wrong bridge key gets none.
+// once, then the request's head read and its bridge key compared; only a
+// request with the right key has its body read, at most kMaxRequestBytes of
+// it (more is answered 500), then parsed and checked. Every answer goes
+// through respond, at most once, and a wrong bridge key gets none; the body
+// may be read after the call returns, so env must outlive the read.
+void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
+                          std::string_view uri, const Headers& headers, const BodySource& body,
+                          HttpResponder respond);
+// The same with a body already in memory.
 void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
                           std::string_view uri, const Headers& headers, std::string_view body,
                           HttpResponder respond);
@@ -88,7 +97,16 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
 void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,
                             std::string_view page_address, ScriptResponder reply);
 
-// The check itself, on a request already read.
+// The check's first two steps: the page's origin class, then the bridge
+// key. A wrong key writes the one standard-error line and gives nothing: the
+// request is dropped.
+std::optional<OriginClass> admit_request(const CheckEnvironment& env, const PageRequest& request);
+
+// The rest of the check, on a request already admitted.
+void check_admitted(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
+                    OriginClass origin_class, AnswerSlot::Responder responder);
+
+// The whole check, on a request already read.
 void check_request(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
                    AnswerSlot::Responder responder);
 

@@ -13,6 +13,9 @@ inline constexpr std::string_view kNoWebView = "failed to acquire webview refere
 inline constexpr std::string_view kNotAllowed = "Command {} not allowed by ACL";  // the whole address
 inline constexpr std::string_view kNotFound = "Command {} not found";  // the address, or a group's command name
 inline constexpr std::string_view kNoGroup = "plugin {} not found";    // the group name
+// 500 answers to a body the shell will not hold, or could not read.
+inline constexpr std::string_view kBodyTooLarge = "request body is larger than the limit of {} bytes";
+inline constexpr std::string_view kBodyUnread = "failed to read the request body: {}";
 
 // The one line a request with a wrong bridge key leaves; it names no key.
 inline constexpr std::string_view kKeyMismatchLine = "Norva: dropped a page request whose bridge key did not match\n";

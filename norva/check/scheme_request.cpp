@@ -68,18 +68,13 @@ std::string command_address(std::string_view uri) {
   return utf8_with_replacement(percent_decode(path));
 }
 
-std::expected<Body, std::string> read_body(const MediaType& type, std::string_view body) {
-  std::string essence = type.essence();
-  if (essence == kOctetStream) return Body(std::in_place_type<Bytes>, body.begin(), body.end());
-  if (essence == kJson) {
-    if (body.empty()) return Body(std::in_place_type<Json>, Json::object());
-    try {
-      return Body(std::in_place_type<Json>, Json::parse(body));
-    } catch (const Json::exception& e) {
-      return std::unexpected(std::string(e.what()));
-    }
+std::expected<Json, std::string> parse_json_body(std::string_view text) {
+  if (text.empty()) return Json::object();
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    return std::unexpected(std::string(e.what()));
   }
-  return std::unexpected("content type " + type.text() + " is not implemented");
 }
 
 }  // namespace
@@ -88,9 +83,9 @@ bool is_header_text(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 32 && c <= 126); });
 }
 
-std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,
-                                                            std::string_view body) {
-  PageRequest request;
+std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view uri, const Headers& headers) {
+  SchemeRequestHead head;
+  PageRequest& request = head.request;
 
   request.command = command_address(uri);
 
@@ -117,12 +112,40 @@ std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri
   if (!error) return std::unexpected(error.error());
   request.error = *error;
 
-  auto parsed = read_body(*type, body);
-  if (!parsed) return std::unexpected(parsed.error());
-  request.body = std::move(*parsed);
+  // The body's kind is known from the header alone; its bytes come later.
+  std::string essence = type->essence();
+  if (essence == kOctetStream) {
+    head.kind = BodyKind::Bytes;
+  } else if (essence == kJson) {
+    head.kind = BodyKind::Json;
+  } else {
+    return std::unexpected("content type " + type->text() + " is not implemented");
+  }
 
   request.headers = headers;
-  return request;
+  return head;
+}
+
+std::expected<Body, std::string> read_scheme_body(BodyKind kind, Bytes body) {
+  if (kind == BodyKind::Bytes) return Body(std::in_place_type<Bytes>, std::move(body));
+  auto value = parse_json_body({reinterpret_cast<const char*>(body.data()), body.size()});
+  Bytes().swap(body);  // the text goes before the value travels on
+  if (!value) return std::unexpected(std::move(value.error()));
+  return Body(std::in_place_type<Json>, std::move(*value));
+}
+
+std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,
+                                                            std::string_view body) {
+  auto head = read_scheme_head(uri, headers);
+  if (!head) return std::unexpected(head.error());
+  if (head->kind == BodyKind::Bytes) {
+    head->request.body = Body(std::in_place_type<Bytes>, body.begin(), body.end());
+  } else {
+    auto value = parse_json_body(body);
+    if (!value) return std::unexpected(std::move(value.error()));
+    head->request.body = std::move(*value);
+  }
+  return std::move(head->request);
 }
 
 }  // namespace norva::check

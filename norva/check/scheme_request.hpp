@@ -3,6 +3,10 @@
 // PageRequest: command address, media type, bridge key, page address, the
 // two callback identifiers and the body, in this order. The first part that
 // fails ends the reading; its message is the 500 answer's body.
+//
+// The reading comes in two halves, so the bridge key can be compared before
+// any body is read or parsed: the head (everything the headers carry, with
+// the body's kind), then the body.
 
 #include <expected>
 #include <string>
@@ -18,6 +22,22 @@ namespace norva::check {
 // is the path as written (never parsed again) without its first character,
 // percent-decoded, with bytes that are not UTF-8 replaced by U+FFFD. The
 // "Origin" header is parsed by the URL standard's parser.
+enum class BodyKind { Bytes, Json };
+
+struct SchemeRequestHead {
+  PageRequest request;  // all but the body
+  BodyKind kind = BodyKind::Bytes;
+};
+
+// Every part but the body's bytes; a media type other than
+// "application/octet-stream" and "application/json" fails here.
+std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view uri, const Headers& headers);
+
+// The body of that kind: raw bytes as they are; JSON parsed, an empty body
+// being an empty object.
+std::expected<Body, std::string> read_scheme_body(BodyKind kind, Bytes body);
+
+// Both halves at once, for a body already in memory.
 std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,
                                                             std::string_view body);
 

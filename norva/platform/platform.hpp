@@ -13,6 +13,7 @@
 
 #include "norva/config/product_info.hpp"
 #include "norva/config/window_settings.hpp"
+#include "norva/ipc/body_source.hpp"
 #include "norva/ipc/message.hpp"
 #include "norva/menu/host.hpp"
 
@@ -24,7 +25,8 @@ struct SchemeRequest {
   std::string method;
   std::string uri;   // the whole request URI
   Headers headers;
-  std::string body;  // raw bytes
+  // Reads the body when asked; a handler that never asks leaves it unread.
+  BodySource body;
 };
 
 using SchemeResponse = HttpResponse;

@@ -1,6 +1,8 @@
 // Requests to the shell's URL schemes: read from the engine, handed to the
-// spec's handler, answered on the main thread.
+// spec's handler, answered on the main thread. A body is read only when the
+// handler asks for it, and then without blocking the main loop.
 
+#include <algorithm>
 #include <memory>
 
 #include "norva/platform/gtk/gtk_platform.hpp"
@@ -37,16 +39,58 @@ void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& respo
   g_object_unref(answer);
 }
 
-std::string read_stream(GInputStream* stream) {
-  std::string out;
-  if (stream == nullptr) return out;
-  char buf[16384];
-  for (;;) {
-    gssize n = g_input_stream_read(stream, buf, sizeof buf, nullptr, nullptr);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+// A body read on the main loop a chunk at a time, so the window keeps
+// working while a large one arrives, and given up once past the limit.
+struct BodyRead {
+  GInputStream* stream;
+  std::size_t limit;
+  std::function<void(BodyResult)> done;
+  Bytes data;
+  std::size_t at = 0;  // bytes read so far
+
+  BodyRead(GInputStream* s, std::size_t l, std::function<void(BodyResult)> d)
+      : stream(s), limit(l), done(std::move(d)) {}
+  BodyRead(const BodyRead&) = delete;
+  BodyRead& operator=(const BodyRead&) = delete;
+  ~BodyRead() { g_object_unref(stream); }
+};
+
+constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
+constexpr std::size_t kLargestChunk = std::size_t{8} << 20;
+
+void read_next(std::unique_ptr<BodyRead> read);
+
+void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  GError* error = nullptr;
+  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  if (n < 0) {
+    std::string detail = error ? error->message : "";
+    g_clear_error(&error);
+    return read->done(std::unexpected(BodyError{BodyFailure::ReadFailed, std::move(detail)}));
   }
-  return out;
+  read->at += static_cast<std::size_t>(n);
+  read->data.resize(read->at);
+  if (n == 0) return read->done(std::move(read->data));
+  if (read->at > read->limit) {
+    Bytes().swap(read->data);
+    return read->done(std::unexpected(BodyError{BodyFailure::TooLarge, {}}));
+  }
+  read_next(std::move(read));
+}
+
+void read_next(std::unique_ptr<BodyRead> read) {
+  // Never more than one byte past the limit: that byte tells it is too large.
+  std::size_t room = read->limit + 1 - read->at;
+  std::size_t chunk = std::min(room, std::clamp(read->at, kFirstChunk, kLargestChunk));
+  if (read->data.capacity() < read->at + chunk) {
+    // Doubling keeps the copies few; pages past what arrives stay untouched.
+    read->data.reserve(std::min(std::max(read->at + chunk, 2 * read->data.capacity()), read->limit + 1));
+  }
+  read->data.resize(read->at + chunk);
+  BodyRead* raw = read.release();
+  g_input_stream_read_async(raw->stream, raw->data.data() + raw->at, chunk, G_PRIORITY_DEFAULT, nullptr,
+                            on_body_read, raw);
 }
 
 }  // namespace
@@ -69,10 +113,6 @@ void GtkPlatform::handle_scheme(WebKitURISchemeRequest* request) {
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) req.headers.emplace_back(name, value);
   }
-  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    req.body = read_stream(body);
-    g_object_unref(body);
-  }
 
   const SchemeHandler* handler = nullptr;
   if (record) {
@@ -89,6 +129,12 @@ void GtkPlatform::handle_scheme(WebKitURISchemeRequest* request) {
   }
 
   auto pending = std::make_shared<PendingRequest>(request);
+  // The body stays with the engine until the handler asks for it.
+  req.body = [pending](std::size_t limit, std::function<void(BodyResult)> done) {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(pending->request);
+    if (stream == nullptr) return done(Bytes());
+    read_next(std::make_unique<BodyRead>(stream, limit, std::move(done)));
+  };
   SchemeResponder responder = [this, pending](SchemeResponse response) {
     if (on_main_thread()) {
       finish_request(pending->request, response);

@@ -80,3 +80,27 @@ def a_wrong_key_gets_no_answer_and_one_line(s):
     lines = [l for l in err.splitlines() if l.strip()]
     equal(len(lines), 1, f"standard error lines: {err!r}")
     check(r["key"] not in err and r["wrong"] not in err, "no key on standard error")
+
+
+@case
+def large_bodies_under_and_over_the_limit(s):
+    p = s.start("probe:large_bodies")
+    r = s.hosted.report(kind="large_bodies", timeout=110)
+    refused = {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}
+    equal(r["first"], refused, "before")
+    equal(r["under"], refused, "a 24 MiB body")
+    equal(r["over"], {"status": 500, "contentType": "text/plain", "response": None,
+                      "body": "request body is larger than the limit of 536870912 bytes"}, "a body past 512 MiB")
+    equal(r["after"], refused, "the next call")
+    check(p.running(), "the program still runs")
+    equal(p.own_stderr(), "", "standard error")
+
+
+@case
+def a_wrong_key_with_a_large_body_is_dropped_unparsed(s):
+    p = s.start("probe:wrong_key_large_body")
+    r = s.hosted.report(kind="wrong_key_large_body", timeout=60)
+    equal(r["bad"], "pending", "the wrong-key request")
+    equal(r["after"], {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}, "the next call")
+    lines = [l for l in p.own_stderr().splitlines() if l.strip()]
+    equal(len(lines), 1, f"standard error lines: {lines!r}")

@@ -347,6 +347,46 @@ probes.group_globals = async function () {
                             print: { isPromise: isPromise, result: printResult, sent: printSent, replaced: replaced } });
 };
 
+// A request sent as the bridge sends it, with the given key, body and type.
+function bridgeFetch(key, body, contentType) {
+  return realFetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), {
+    method: 'POST',
+    body: body,
+    headers: { 'Content-Type': contentType, 'Norva-Callback': '1', 'Norva-Error': '2', 'Norva-Invoke-Key': key },
+  });
+}
+
+const MiB = 1024 * 1024;
+
+probes.large_bodies = async function () {
+  const first = await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  // Under the limit: read in full and checked as ever.
+  const under = await settle(N().invoke('plugin:app|version', { text: 'x'.repeat(24 * MiB) }), 60000);
+  // One byte over the limit of 512 MiB.
+  let over;
+  try {
+    const r = await bridgeFetch(key, new Uint8Array(512 * MiB + 1), 'application/octet-stream');
+    over = { status: r.status, contentType: r.headers.get('content-type'), response: r.headers.get('norva-response'),
+             body: await r.text() };
+  } catch (e) {
+    over = { failed: String(e) };
+  }
+  const after = await settle(N().invoke('plugin:app|version'));
+  report('large_bodies', { first: first, under: under, over: over, after: after });
+};
+
+probes.wrong_key_large_body = async function () {
+  await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  const wrong = key.slice(1) + (key[0] === 'x' ? 'y' : 'x');
+  // Not even JSON: a wrong key is dropped before its body is parsed.
+  const big = '[' + '1,'.repeat(32 * MiB);
+  const bad = await settle(bridgeFetch(wrong, big, 'application/json'), 3000);
+  const after = await settle(N().invoke('plugin:app|version'));
+  report('wrong_key_large_body', { bad: bad.pending ? 'pending' : 'answered', after: after });
+};
+
 function mouse(target, type, detail, x, y, button) {
   target.dispatchEvent(new MouseEvent(type, { bubbles: true, composed: true, cancelable: true, detail: detail,
                                                button: button || 0, clientX: x || 10, clientY: y || 10,

@@ -142,7 +142,7 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
 
   std::vector<HttpResponse> answers;
   auto collect = [&answers](HttpResponse r) { answers.push_back(std::move(r)); };
-  scheme(w, "norva")({"main", "GET", "norva://localhost/app.js", {}, ""}, collect);
+  scheme(w, "norva")({"main", "GET", "norva://localhost/app.js", {}, body_in_memory("")}, collect);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].status, 500);
   EXPECT_EQ(answers[0].body, "asset not found: app.js");
@@ -153,7 +153,7 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
                      {"Origin", "https://app.example.test"},
                      {"Norva-Callback", "1"},
                      {"Norva-Error", "2"}};
-  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, "{}"}, collect);
+  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, body_in_memory("{}")}, collect);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[1].status, 200);
   EXPECT_EQ(*find_header(answers[1].headers, "Norva-Response"), "error");
@@ -161,7 +161,7 @@ TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {
 
   headers[1].second = "jihgfedcba9876543210";
   ::testing::internal::CaptureStderr();
-  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, "{}"}, collect);
+  scheme(w, "ipc")({"main", "POST", "ipc://localhost/plugin%3Awebview%7Cprint", headers, body_in_memory("{}")}, collect);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(answers.size(), 2u) << "a wrong key gets no answer";
   EXPECT_EQ(err.find("0123456789abcdefghij"), std::string::npos);

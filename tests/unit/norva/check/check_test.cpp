@@ -262,6 +262,108 @@ TEST_F(Check, WrongKeyGetsNoAnswerAndOneLineNamingNoKey) {
   expect_reject(send("version", headers(kOtherSite)), "Command version not allowed by ACL");
 }
 
+// A body source that records what the check asked of it and delivers what
+// the test says, at once or later.
+struct RecordedBody {
+  int asked = 0;
+  std::size_t limit = 0;
+  std::function<void(BodyResult)> done;
+
+  BodySource source() {
+    return [this](std::size_t l, std::function<void(BodyResult)> d) {
+      ++asked;
+      limit = l;
+      done = std::move(d);
+    };
+  }
+};
+
+TEST_F(Check, TheKeyIsComparedBeforeTheBodyIsRead) {
+  // Whatever the body would have been, a wrong key never has it read.
+  RecordedBody body;
+  std::vector<HttpResponse> answers;
+  testing::internal::CaptureStderr();
+  check_scheme_request(env(), "main", "POST", uri("version"), headers(kHosted, kOtherKey), body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(body.asked, 0);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  // A body that is no JSON, with a wrong key: dropped, not a parse error.
+  testing::internal::CaptureStderr();
+  check_scheme_request(env(), "main", "POST", uri("version"), headers(kHosted, kOtherKey), "{not json",
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answers.empty());
+
+  // The headers' own failures still come first, in their order, key or not.
+  testing::internal::CaptureStderr();
+  Headers no_origin = headers(kHosted, kOtherKey);
+  std::erase_if(no_origin, [](const auto& h) { return h.first == "Origin"; });
+  check_scheme_request(env(), "main", "POST", uri("version"), no_origin, body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  Headers html = headers(kHosted, kOtherKey);
+  html[0].second = "text/html";
+  check_scheme_request(env(), "main", "POST", uri("version"), html, body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(answers.size(), 2u);
+  expect_text({answers[0]}, 500, "missing Origin header");
+  expect_text({answers[1]}, 500, "content type text/html is not implemented");
+  EXPECT_EQ(body.asked, 0);
+}
+
+TEST_F(Check, ABodyIsReadWithinTheLimitAndMayArriveLater) {
+  RecordedBody body;
+  std::vector<HttpResponse> answers;
+  check_scheme_request(env(), "main", "POST", uri("version"), headers(kOtherSite), body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  ASSERT_EQ(body.asked, 1);
+  EXPECT_EQ(body.limit, std::size_t{536870912});  // 512 MiB
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(dispatched_.empty());
+  std::string text = R"({"a":[1,2,3]})";
+  body.done(Bytes(text.begin(), text.end()));
+  expect_reject(answers, "Command version not allowed by ACL");
+}
+
+TEST_F(Check, ABodyTheShellWillNotHoldOrCouldNotRead) {
+  struct Case {
+    BodyError error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{BodyFailure::TooLarge, {}}, "request body is larger than the limit of 536870912 bytes"},
+      {{BodyFailure::ReadFailed, "stream closed"}, "failed to read the request body: stream closed"},
+  };
+  for (const Case& c : cases) {
+    authority_.allowed["plugin:window|close"] = {CommandGrant{ExecutionContext{true, std::nullopt}, {"*"}, {}, {}}};
+    RecordedBody body;
+    std::vector<HttpResponse> answers;
+    check_scheme_request(env(), "main", "POST", uri("plugin:window|close"), headers(), body.source(),
+                         [&](HttpResponse r) { answers.push_back(std::move(r)); });
+    ASSERT_EQ(body.asked, 1);
+    body.done(std::unexpected(c.error));
+    expect_text(answers, 500, c.message);
+    EXPECT_TRUE(dispatched_.empty()) << c.message;
+  }
+}
+
+TEST(BodyInMemory, HoldsAtMostTheLimit) {
+  auto read = [](std::string_view text, std::size_t limit) {
+    std::optional<BodyResult> got;
+    body_in_memory(text)(limit, [&](BodyResult r) { got = std::move(r); });
+    return got;
+  };
+  auto at = read("12345", 5);
+  ASSERT_TRUE(at && *at);
+  EXPECT_EQ(**at, (Bytes{'1', '2', '3', '4', '5'}));
+  auto over = read("123456", 5);
+  ASSERT_TRUE(over && !*over);
+  EXPECT_EQ(over->error().failure, BodyFailure::TooLarge);
+}
+
 TEST_F(Check, UnreadableFallbackMessages) {
   post("not json");
   ASSERT_EQ(replies_.size(), 1u);

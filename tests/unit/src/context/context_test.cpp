@@ -116,7 +116,7 @@ TEST(ApplicationContext, CarriesTheConfiguredAddresses) {
   // port 5173 at "/".
   const json& dev = expected().at("development address");
   EXPECT_EQ(build.dev_url->scheme(), dev.at("scheme").get<std::string>());
-  EXPECT_EQ(build.dev_url->port(), dev.at("port").get<std::uint16_t>());
+  EXPECT_EQ(build.dev_url->port(), std::optional(dev.at("port").get<std::uint16_t>()));
   EXPECT_EQ(build.dev_url->pathname(), dev.at("path").get<std::string>());
   const std::string host = build.dev_url->hostname();
   EXPECT_TRUE(host == "localhost" || host == "127.0.0.1" || host == "[::1]") << host;
