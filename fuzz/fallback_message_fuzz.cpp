@@ -209,9 +209,10 @@ struct Target {
   Outcome run(const Message& m) {
     environment.clear();
     fuzz::StderrCapture capture;
-    norva::check::check_fallback_message(env, m.label, m.text, m.page,
-                                         [this](std::string script) { environment.scripts.push_back(std::move(script)); });
+    norva::check::check_fallback_message(env, m.label, m.text, m.page, environment.script_responder());
     std::string log = capture.finish();
+    require(environment.evaluated.empty(), "an answer goes to the frame that sent the message, not the main frame",
+            environment.evaluated.empty() ? "" : environment.evaluated.front());
     return {std::move(environment.scripts), std::move(log)};
   }
 
@@ -246,6 +247,11 @@ void check(const Message& m, const Outcome& o, std::string_view mismatch_line) {
 
   if (m.label != fuzz::kWebView) {
     require(o.scripts.empty() && o.log.empty(), "a message for no web view is dropped in silence", o.log);
+    return;
+  }
+  if (m.text.size() > fuzz::kRequestLimit) {
+    require(o.scripts.size() == 1 && is_console_error(o.scripts.front()) && o.log.empty(),
+            "a text above the request limit gets console.error with a JSON string");
     return;
   }
   if (j.reading == Reading::NotEnvelope) {

@@ -4,6 +4,7 @@
 // in the window "main", and a channel group that declines, so every road of
 // the check is open to the fuzzer. Every answer is kept for the oracles.
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ inline constexpr std::string_view kKey = "0123456789abcdefghij";
 // The one web view; any other label names none.
 inline constexpr std::string_view kWebView = "main";
 inline constexpr std::string_view kChannelGroup = "__NORVA_CHANNEL__";
+// Low enough that inputs reach it, so the road of a request too large is
+// fuzzed as well.
+inline constexpr std::size_t kRequestLimit = 3000;
 
 struct Environment {
   norva::Url base = *norva::Url::parse("https://app.quillmarsh.team/");
@@ -25,7 +29,10 @@ struct Environment {
   norva::AccessAuthority authority;
 
   std::vector<norva::HttpResponse> responses;  // answers over the custom scheme
-  std::vector<std::string> scripts;            // scripts evaluated in the page
+  std::vector<std::string> scripts;            // scripts run through a fallback message's reply
+  // Scripts run in the web view's main frame, not in the frame that sent a
+  // message: no answer of the check goes there.
+  std::vector<std::string> evaluated;
 
   norva::check::CheckEnvironment env() {
     return {
@@ -39,9 +46,14 @@ struct Environment {
         .find_webview = [this](std::string_view label) -> std::optional<norva::check::WebViewHandle> {
           if (label != kWebView) return std::nullopt;
           return norva::check::WebViewHandle{std::string(kWebView), [] { return std::string("main"); },
-                                             [this](std::string script) { scripts.push_back(std::move(script)); }};
+                                             [this](std::string script) { evaluated.push_back(std::move(script)); }};
         },
+        .request_limit = kRequestLimit,
     };
+  }
+
+  norva::check::ScriptResponder script_responder() {
+    return [this](std::string script) { scripts.push_back(std::move(script)); };
   }
 
   norva::check::HttpResponder responder() {
@@ -51,6 +63,7 @@ struct Environment {
   void clear() {
     responses.clear();
     scripts.clear();
+    evaluated.clear();
   }
 };
 

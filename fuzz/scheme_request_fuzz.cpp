@@ -1,6 +1,8 @@
 // Fuzzes a request over the custom scheme. Input: the line
 // "<method> <web-view label> <request URI>", then "name: value" header lines
-// up to an empty line, then the body.
+// up to an empty line, then the body. A header line "@body: late",
+// "@body: too-large" or "@body: unread" is no header: it has the body
+// arrive after the check returned, or fail as too large or unreadable.
 //
 // Whatever the input, the request gets exactly one answer, except that one
 // with a wrong bridge key gets none and leaves one line on standard error;
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -26,11 +29,16 @@ using fuzz::require;
 
 constexpr std::string_view kKeyHeader = "Norva-Invoke-Key";
 
+enum class Delivery { AtOnce, Late, TooLarge, Unread };
+
 struct Request {
   std::string_view method, label, uri;
   norva::Headers headers;
   std::string_view body;
+  Delivery delivery = Delivery::AtOnce;
 };
+
+constexpr std::string_view kDeliveryHeader = "@body";
 
 struct Outcome {
   std::vector<norva::HttpResponse> responses;
@@ -55,6 +63,13 @@ Request read_input(std::string_view in) {
     if (header.empty()) break;
     std::string_view name = take_until(header, ':');
     if (header.starts_with(' ')) header.remove_prefix(1);
+    if (name == kDeliveryHeader) {
+      r.delivery = header == "late"        ? Delivery::Late
+                   : header == "too-large" ? Delivery::TooLarge
+                   : header == "unread"    ? Delivery::Unread
+                                           : Delivery::AtOnce;
+      continue;
+    }
     r.headers.emplace_back(name, header);
   }
   r.body = in;
@@ -91,9 +106,36 @@ struct Target {
 
   Outcome run(const Request& r) {
     environment.clear();
+    int reads = 0;
+    std::function<void()> later;
+    norva::BodySource body = [&](std::size_t limit, std::function<void(norva::BodyResult)> done) {
+      ++reads;
+      if (r.delivery == Delivery::TooLarge || r.body.size() > limit) {
+        return done(std::unexpected(norva::BodyError{norva::BodyFailure::TooLarge, {}}));
+      }
+      if (r.delivery == Delivery::Unread) {
+        return done(std::unexpected(norva::BodyError{norva::BodyFailure::ReadFailed, "connection closed"}));
+      }
+      norva::Bytes bytes(r.body.begin(), r.body.end());
+      if (r.delivery == Delivery::AtOnce) return done(std::move(bytes));
+      later = [done = std::move(done), bytes = std::move(bytes)]() mutable { done(std::move(bytes)); };
+    };
     fuzz::StderrCapture capture;
-    norva::check::check_scheme_request(env, r.label, r.method, r.uri, r.headers, r.body, environment.responder());
+    norva::check::check_scheme_request(env, r.label, r.method, r.uri, r.headers, body, environment.responder());
+    bool answered_early = false;
+    if (later) {
+      answered_early = !environment.responses.empty();
+      later();
+    }
     std::string log = capture.finish();
+    require(!answered_early, "no answer before the body arrived");
+    require(reads <= 1, "a body is read once");
+    require(environment.evaluated.empty(), "a request over the custom scheme is answered over it, by no script");
+    if (reads > 0) {
+      bool right_key = false;
+      for (std::string_view key : keys_sent(r)) right_key = right_key || key == fuzz::kKey;
+      require(right_key, "a body is read only once the bridge key matched");
+    }
     return {std::move(environment.responses), std::move(log)};
   }
 
@@ -193,8 +235,12 @@ void check(const Request& r, const Outcome& o, std::string_view mismatch_line) {
 namespace {
 
 std::string write_input(std::string_view method, std::string_view label, std::string_view uri,
-                        const norva::Headers& headers, std::string_view body) {
+                        const norva::Headers& headers, std::string_view body, Delivery delivery) {
+  static constexpr std::string_view kDeliveries[] = {"", "late", "too-large", "unread"};
   std::string out = std::string(method) + " " + std::string(label) + " " + std::string(uri) + "\n";
+  if (delivery != Delivery::AtOnce) {
+    out += std::string(kDeliveryHeader) + ": " + std::string(kDeliveries[static_cast<int>(delivery)]) + "\n";
+  }
   for (const auto& [name, value] : headers) out += name + ": " + value + "\n";
   out += "\n";
   out += body;
@@ -211,7 +257,11 @@ std::string mutated_input(const Request& r, std::minstd_rand& random) {
   };
   std::string method(r.method), label(r.label), uri(r.uri), body(r.body);
   norva::Headers headers = r.headers;
-  switch (random() % 6) {
+  Delivery delivery = r.delivery;
+  switch (random() % 7) {
+    case 6:
+      delivery = static_cast<Delivery>(random() % 4);
+      break;
     case 0:
       method = random() % 2 ? kMethods[random() % std::size(kMethods)] : fuzz::mutate_text(method, random);
       break;
@@ -242,7 +292,7 @@ std::string mutated_input(const Request& r, std::minstd_rand& random) {
       }
     }
   }
-  return write_input(method, label, uri, headers, body);
+  return write_input(method, label, uri, headers, body, delivery);
 }
 
 }  // namespace

@@ -114,7 +114,10 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
     OriginClass origin_class;
     HttpResponder respond;
   };
-  auto pending = std::make_shared<Pending>(std::move(*webview), std::move(*head), *origin_class, std::move(respond));
+  // Braces, not parentheses: clang 14, which builds the fuzz targets, has no
+  // aggregate initialisation from a parenthesised list.
+  auto pending =
+      std::make_shared<Pending>(Pending{std::move(*webview), std::move(*head), *origin_class, std::move(respond)});
   body(env.request_limit, [&env, pending](BodyResult bytes) {
     if (!bytes) {
       std::string message = bytes.error().failure == BodyFailure::TooLarge

@@ -374,6 +374,43 @@ class Session:
         self.other = Site(OTHER_PORT, "other")
         self.home = tempfile.mkdtemp(prefix="quillmarsh-e2e-")
         self.programs = []
+        self.helpers = []
+
+    def helper(self, args, env=None):
+        """Another program on the display, ended with the session."""
+        env = env or dict(self.display.env(), HOME=self.home)
+        proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        self.helpers.append(proc)
+        return proc
+
+    def window_manager(self, timeout=15):
+        """Runs openbox on the display, so windows are activated as on a
+        desktop; returns once it manages the screen."""
+        if shutil.which("openbox") is None:
+            raise Failure("openbox is not installed (scripts/setup.sh)")
+        proc = self.helper(["openbox", "--sm-disable"])
+        deadline = time.monotonic() + timeout
+        while self.display.run("xdotool", "get_desktop").returncode != 0:
+            check(proc.poll() is None, "openbox ended")
+            check(time.monotonic() < deadline, "openbox did not take the screen")
+            time.sleep(0.1)
+        return proc
+
+    def other_window(self, name, x, y, width, height):
+        """A window of another client at that place; returns its id."""
+        self.helper([os.path.join(self.tools, "xwin"), "window", name, str(x), str(y), str(width), str(height)])
+        return self.window_id(name)
+
+    def active_window(self, wid, timeout=15):
+        """Waits until the window manager reports the window as active."""
+        deadline = time.monotonic() + timeout
+        while True:
+            active = self.display.run("xdotool", "getactivewindow").stdout.strip()
+            if active == str(wid):
+                return
+            check(time.monotonic() < deadline, f"window {wid} did not become active (active: {active!r})")
+            time.sleep(0.1)
 
     def commands(self):
         """Every command address of the shell's tables."""
@@ -408,6 +445,23 @@ class Session:
             time.sleep(0.1)
         raise Failure(f"no window named {name!r}")
 
+    def menu_labels(self, timeout=15):
+        """The labels of the program's menu bar, [{title, items: [label, or
+        None for a separator]}], as the GTK module of menu_module_env() wrote
+        them from inside the program."""
+        path = os.path.join(self.home, "menu.json")
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(path):
+            if time.monotonic() > deadline:
+                raise Failure("the menu bar's labels were not written")
+            time.sleep(0.1)
+        with open(path) as f:
+            return json.load(f)
+
+    def menu_module_env(self):
+        return {"GTK_MODULES": self.tool("menu_labels.so"),
+                "QUILLMARSH_E2E_MENU_FILE": os.path.join(self.home, "menu.json")}
+
     def xtool(self, *args):
         return self.display.run(os.path.join(self.tools, "xwin"), *args)
 
@@ -423,6 +477,10 @@ class Session:
     def close(self):
         for p in self.programs:
             p.stop()
+        for h in self.helpers:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(h.pid, signal.SIGKILL)
+            h.wait(5)
         self.hosted.close()
         self.other.close()
         self.display.close()

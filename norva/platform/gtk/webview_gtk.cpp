@@ -2,6 +2,10 @@
 
 #include "norva/platform/gtk/gtk_platform.hpp"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 namespace norva::platform::gtk {
 namespace {
 
@@ -39,9 +43,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void on_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
+// Camera and microphone are granted; capturing the screen or a window is
+// not among them, and the engine asks that as a display-device request.
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    webkit_permission_request_allow(request);
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_display_device(media)) {
+      webkit_permission_request_deny(request);
+    } else {
+      webkit_permission_request_allow(request);
+    }
     return TRUE;
   }
   return FALSE;
@@ -65,7 +76,82 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
   return FALSE;
 }
 
+// With the shell handling drops, what is dragged onto the view stops at
+// the shell: the engine, which would load a dropped file or a dropped link
+// in place of the page, never sees the drag. The shell's drop events go to
+// its event listeners, and no page of this program can have one.
+gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  g_signal_stop_emission_by_name(widget, "drag-motion");
+  return TRUE;
+}
+
+void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer) {
+  g_signal_stop_emission_by_name(widget, "drag-leave");
+}
+
+gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  gtk_drag_finish(context, TRUE, FALSE, time);
+  g_signal_stop_emission_by_name(widget, "drag-drop");
+  return TRUE;
+}
+
+// The click that activates an inactive window only activates it. A window
+// manager that activates on press focuses the window before it lets the
+// press through, so on X the press that is stamped no later than the
+// activation is that click; elsewhere it is a press while the window is
+// still inactive. Its release goes with it, so the page sees neither.
+struct FirstClick {
+  GtkWindow* window;
+  bool x11;
+  guint32 activated_at = 0;
+  guint held = 0;  // the button whose release is dropped
+};
+
+void on_active_changed(GtkWindow* window, GParamSpec*, gpointer data) {
+  auto* first = static_cast<FirstClick*>(data);
+  if (!gtk_window_is_active(window) || !first->x11) return;
+#ifdef GDK_WINDOWING_X11
+  // Without a window manager that activates windows, the focus follows the
+  // pointer and no click activates anything.
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+  if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"))) return;
+  first->activated_at = gdk_x11_get_server_time(gtk_widget_get_window(GTK_WIDGET(window)));
+#endif
+}
+
+gboolean on_first_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* first = static_cast<FirstClick*>(data);
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  bool activating = first->x11 ? first->activated_at != 0 && event->time <= first->activated_at
+                               : !gtk_window_is_active(first->window);
+  if (!activating) return FALSE;
+  first->activated_at = 0;
+  first->held = event->button;
+  return TRUE;
+}
+
+gboolean on_first_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* first = static_cast<FirstClick*>(data);
+  if (first->held == 0 || event->button != first->held) return FALSE;
+  first->held = 0;
+  return TRUE;
+}
+
 }  // namespace
+
+void drop_activating_click(GtkWindow* window, WebKitWebView* view) {
+  auto* first = new FirstClick{window, false};
+#ifdef GDK_WINDOWING_X11
+  first->x11 = GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)));
+#endif
+  // Kept by the window, which outlives the view inside it.
+  g_object_set_data_full(G_OBJECT(window), "norva-first-click", first,
+                         [](gpointer data) { delete static_cast<FirstClick*>(data); });
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), first);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_first_press), first);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_first_release), first);
+}
 
 void GtkWebView::evaluate_script(std::string script) {
   webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -145,6 +231,11 @@ WebKitWebView* GtkPlatform::make_webview(const WindowSettings& s, WebViewSpec* s
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
+  if (s.drag_drop_enabled) {
+    g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
+    g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), nullptr);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+  }
   return view;
 }
 

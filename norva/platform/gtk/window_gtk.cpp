@@ -2,6 +2,10 @@
 // forgotten once GTK destroys them.
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
 
 #include "norva/platform/gtk/gtk_platform.hpp"
 #include "norva/platform/gtk/menu_gtk.hpp"
@@ -23,6 +27,74 @@ void apply_background(GtkWidget* window, WebKitWebView* view, const Color& c) {
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
+}
+
+// The window manager's functions for the window, set once GTK has realized
+// it (GTK writes its own for a window that cannot be closed).
+struct Functions {
+  bool minimizable, maximizable, closable;
+};
+
+void apply_functions(GtkWidget* widget, gpointer data) {
+  const auto* f = static_cast<const Functions*>(data);
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_RESIZE;
+  if (f->minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (f->maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (f->closable) functions |= GDK_FUNC_CLOSE;
+  gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
+}
+
+// Forced light means the light variant even under a dark system theme: the
+// preference for dark goes, and a theme named as its own dark variant
+// ("<theme>-dark", the usual naming) gives way to the theme itself. The
+// setting is the toolkit's, so it holds for every window of the process.
+void force_theme(Theme theme) {
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
+  if (theme != Theme::Light) return;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-theme-name", &name, nullptr);
+  std::string current = name ? name : "";
+  g_free(name);
+  constexpr std::string_view kDark = "-dark";
+  if (current.size() > kDark.size() &&
+      g_ascii_strcasecmp(current.c_str() + current.size() - kDark.size(), kDark.data()) == 0) {
+    current.resize(current.size() - kDark.size());
+    g_object_set(settings, "gtk-theme-name", current.c_str(), nullptr);
+  }
+}
+
+// The margin preventOverflow asks for, in physical pixels, when it asks.
+std::optional<Margin> overflow_margin(const WindowSettings& s) {
+  if (!s.prevent_overflow) return std::nullopt;
+  if (const bool* flag = std::get_if<bool>(&*s.prevent_overflow)) {
+    return *flag ? std::optional<Margin>(Margin{}) : std::nullopt;
+  }
+  return std::get<Margin>(*s.prevent_overflow);
+}
+
+// Keeps the window (width x height, at x, y when given, else centred) inside
+// the work area of its monitor, the margin kept free on every side.
+void keep_inside_work_area(GtkWindow* window, const Margin& margin, std::optional<GdkPoint> at, int& width,
+                           int& height) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = at ? gdk_display_get_monitor_at_point(display, at->x, at->y)
+                           : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  int mx = std::min(static_cast<int>(margin.width / scale), area.width / 2);
+  int my = std::min(static_cast<int>(margin.height / scale), area.height / 2);
+  area = {area.x + mx, area.y + my, area.width - 2 * mx, area.height - 2 * my};
+  width = std::min(width, area.width);
+  height = std::min(height, area.height);
+  int x = at ? at->x : area.x + (area.width - width) / 2;
+  int y = at ? at->y : area.y + (area.height - height) / 2;
+  x = std::clamp(x, area.x, area.x + area.width - width);
+  y = std::clamp(y, area.y, area.y + area.height - height);
+  gtk_window_move(window, x, y);
 }
 
 }  // namespace
@@ -88,8 +160,12 @@ std::expected<Window*, std::string> GtkPlatform::create_window(const WindowSetti
 
   // Sizes are the page's: the menu bar sits outside the inner size.
   int width = static_cast<int>(s.width);
-  int height = static_cast<int>(s.height);
-  gtk_window_set_default_size(gwin, width, height + menu_height);
+  int height = static_cast<int>(s.height) + menu_height;
+  std::optional<GdkPoint> position;
+  if (s.x && s.y) position = GdkPoint{static_cast<int>(*s.x), static_cast<int>(*s.y)};
+  std::optional<Margin> margin = overflow_margin(s);
+  if (margin) keep_inside_work_area(gwin, *margin, s.center ? std::nullopt : position, width, height);
+  gtk_window_set_default_size(gwin, width, height);
   if (s.min_width || s.min_height) {
     gtk_widget_set_size_request(GTK_WIDGET(view), s.min_width ? static_cast<int>(*s.min_width) : -1,
                                 s.min_height ? static_cast<int>(*s.min_height) : -1);
@@ -100,12 +176,14 @@ std::expected<Window*, std::string> GtkPlatform::create_window(const WindowSetti
     geometry.max_height = s.max_height ? static_cast<int>(*s.max_height) + menu_height : G_MAXSHORT;
     gtk_window_set_geometry_hints(gwin, nullptr, &geometry, GDK_HINT_MAX_SIZE);
   }
-  if (s.x && s.y) {
-    gtk_window_move(gwin, static_cast<int>(*s.x), static_cast<int>(*s.y));
+  if (margin) {
+    // Placed inside the work area already.
+  } else if (position) {
+    gtk_window_move(gwin, position->x, position->y);
   } else {
     gtk_window_set_position(gwin, GTK_WIN_POS_CENTER);
   }
-  if (s.center) gtk_window_set_position(gwin, GTK_WIN_POS_CENTER);
+  if (s.center && !margin) gtk_window_set_position(gwin, GTK_WIN_POS_CENTER);
 
   gtk_window_set_resizable(gwin, s.resizable);
   gtk_window_set_decorated(gwin, s.decorations);
@@ -118,8 +196,11 @@ std::expected<Window*, std::string> GtkPlatform::create_window(const WindowSetti
   if (s.visible_on_all_workspaces) gtk_window_stick(gwin);
   if (s.maximized) gtk_window_maximize(gwin);
   if (s.fullscreen) gtk_window_fullscreen(gwin);
-  if (s.theme) {
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *s.theme == Theme::Dark, nullptr);
+  if (s.theme) force_theme(*s.theme);
+  if (!s.minimizable || !s.maximizable) {
+    g_signal_connect_data(window, "realize", G_CALLBACK(apply_functions),
+                          new Functions{s.minimizable, s.maximizable, s.closable},
+                          [](gpointer data, GClosure*) { delete static_cast<Functions*>(data); }, G_CONNECT_AFTER);
   }
   if (s.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window);
@@ -130,6 +211,7 @@ std::expected<Window*, std::string> GtkPlatform::create_window(const WindowSetti
   }
   if (s.background_color) apply_background(window, view, *s.background_color);
 
+  if (!s.accept_first_mouse) drop_activating_click(gwin, view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
   auto webview = std::make_unique<GtkWebView>(spec->label, view);

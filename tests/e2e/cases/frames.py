@@ -31,7 +31,7 @@ def a_frame_speaks_for_itself_and_hears_its_own_answer(s):
     equal(r["own"], "Command version not found", "the main frame's own message")
     equal(r["mainRan"], [], "callbacks of the main frame run for a subframe's answer")
     expect_entry_sealed(r["entry"], "main frame")
-    expect_entry_sealed(cross["ready"]["entry"], "cross-origin frame")
+    expect_entry_sealed(cross["entry"], "cross-origin frame")
     equal(p.own_stderr(), "", "standard error")
 
 

@@ -70,3 +70,19 @@ def about_opens_a_dialog_with_the_name_and_version(s):
     equal([t for t in about["labels"] if t != "Close"], ["Quillmarsh", "0.1.0"], "texts shown")
     logos = [i for i in about["images"] if i["kind"] != "pixbuf" or i["visiblePixels"] > 0]
     equal(logos, [], "images that show something (a logo)")
+
+
+@case
+def labels_carry_the_application_name(s):
+    p = s.start("window.html", env=s.menu_module_env())
+    s.hosted.report(kind="loaded")
+    bar = s.menu_labels()
+    equal([m["title"] for m in bar], ["Quillmarsh", "File", "Edit", "View", "Window", "Help"], "submenus")
+    equal(bar[0]["items"], ["About Quillmarsh", None, "Services", None, "Hide Quillmarsh", "Hide Others", None,
+                            "Quit Quillmarsh"], "application submenu")
+    equal(bar[1]["items"], ["Close Window"], "File")
+    equal(bar[2]["items"], ["Undo", "Redo", None, "Cut", "Copy", "Paste", "Select All"], "Edit")
+    equal(bar[4]["items"], ["Minimize", "Zoom", None, "Close Window"], "Window")
+    equal(bar[5]["items"], [], "Help")
+    check(p.running(), "the program runs")
+    equal(p.own_stderr(), "", "standard error")

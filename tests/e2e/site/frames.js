@@ -61,7 +61,7 @@ function loadFrame(src) {
 function attempt(fn) {
   try {
     const value = fn();
-    return { threw: false, value: value === undefined ? null : value };
+    return { threw: false, value: typeof value === 'boolean' ? value : null };
   } catch (e) {
     return { threw: true, name: e && e.name, message: String(e && e.message) };
   }
@@ -106,7 +106,10 @@ probes.frames = async function () {
     const ready = await nextMessage('ready', null);
     frame.contentWindow.postMessage({ tag: 'post', cmd: 'version', callback: callback, error: error, key: key }, '*');
     const answer = await nextMessage('answer', frame.contentWindow);
-    results[name] = { ready: ready, answer: answer };
+    // Only then the frame tries to tamper with its entry point.
+    frame.contentWindow.postMessage({ tag: 'facts' }, '*');
+    const facts = await nextMessage('facts', frame.contentWindow);
+    results[name] = { ready: ready, answer: answer, entry: facts.entry };
   }
   // One answer of the main frame's own, by the same road, after theirs.
   const own = await new Promise((resolve) => {

@@ -310,6 +310,43 @@ async function answers(fallback) {
 probes.answers = () => answers(false);
 probes.answers_fallback = () => answers(true);
 
+// The path, event and webview groups' globals as the page meets them.
+probes.group_globals = async function () {
+  const plugins = N().plugins;
+  const path = { descriptor: describeProperty(plugins, 'path'), value: plugins.path };
+  const eventInternals = describeProperty(window, '__NORVA_EVENT_PLUGIN_INTERNALS__');
+
+  const { unregisterListener } = window.__NORVA_EVENT_PLUGIN_INTERNALS__;
+  const id = N().transformCallback(() => {}, false);
+  const steps = {};
+  const registered = () => N().callbacks.has(id);
+  let threw = null;
+  try {
+    unregisterListener('focus', 7);
+  } catch (e) {
+    threw = String(e);
+  }
+  steps.withoutRegistry = { registered: registered(), threw: threw };
+  window.__internal_unstable_listeners_object_id__ = { focus: { 7: { target: { kind: 'Any' }, handlerId: id } } };
+  unregisterListener('focus', 8);
+  steps.unknownId = registered();
+  unregisterListener('blur', 7);
+  steps.otherEvent = registered();
+  unregisterListener('focus', 7);
+  steps.itsListener = registered();
+
+  const before = sent.length;
+  const printed = window.print();
+  const isPromise = printed instanceof Promise;
+  const printResult = await settle(printed);
+  const printSent = sent.slice(before).map((x) => x.url);
+  window.print = () => 'replaced';
+  const replaced = window.print();
+
+  report('group_globals', { path: path, eventInternals: eventInternals, unregister: steps,
+                            print: { isPromise: isPromise, result: printResult, sent: printSent, replaced: replaced } });
+};
+
 // A request sent as the bridge sends it, with the given key, body and type.
 function bridgeFetch(key, body, contentType) {
   return realFetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), {
@@ -348,43 +385,6 @@ probes.wrong_key_large_body = async function () {
   const bad = await settle(bridgeFetch(wrong, big, 'application/json'), 3000);
   const after = await settle(N().invoke('plugin:app|version'));
   report('wrong_key_large_body', { bad: bad.pending ? 'pending' : 'answered', after: after });
-};
-
-// The path, event and webview groups' globals as the page meets them.
-probes.group_globals = async function () {
-  const plugins = N().plugins;
-  const path = { descriptor: describeProperty(plugins, 'path'), value: plugins.path };
-  const eventInternals = describeProperty(window, '__NORVA_EVENT_PLUGIN_INTERNALS__');
-
-  const { unregisterListener } = window.__NORVA_EVENT_PLUGIN_INTERNALS__;
-  const id = N().transformCallback(() => {}, false);
-  const steps = {};
-  const registered = () => N().callbacks.has(id);
-  let threw = null;
-  try {
-    unregisterListener('focus', 7);
-  } catch (e) {
-    threw = String(e);
-  }
-  steps.withoutRegistry = { registered: registered(), threw: threw };
-  window.__internal_unstable_listeners_object_id__ = { focus: { 7: { target: { kind: 'Any' }, handlerId: id } } };
-  unregisterListener('focus', 8);
-  steps.unknownId = registered();
-  unregisterListener('blur', 7);
-  steps.otherEvent = registered();
-  unregisterListener('focus', 7);
-  steps.itsListener = registered();
-
-  const before = sent.length;
-  const printed = window.print();
-  const isPromise = printed instanceof Promise;
-  const printResult = await settle(printed);
-  const printSent = sent.slice(before).map((x) => x.url);
-  window.print = () => 'replaced';
-  const replaced = window.print();
-
-  report('group_globals', { path: path, eventInternals: eventInternals, unregister: steps,
-                            print: { isPromise: isPromise, result: printResult, sent: printSent, replaced: replaced } });
 };
 
 function mouse(target, type, detail, x, y, button) {

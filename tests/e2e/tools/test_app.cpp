@@ -62,13 +62,13 @@ norva::bridge::Channel::Sink page_sink(norva::Manager& m) {
   };
 }
 
-bool stream(norva::Manager& m, norva::Invocation& inv) {
+void stream(norva::Manager& m, norva::Invocation& inv) {
   const Json* channel = payload_member(inv, "channel");
   const Json* messages = payload_member(inv, "messages");
   auto id = channel ? norva::bridge::parse_channel_argument(*channel) : std::nullopt;
   if (!id || messages == nullptr || !messages->is_array()) {
     inv.slot->reject_message("e2e_channel needs a channel and messages");
-    return true;
+    return;
   }
   norva::bridge::Channel out(*id, page_sink(m), m.state.get<norva::ChannelDataQueue>());
   for (const Json& message : *messages) {
@@ -80,33 +80,40 @@ bool stream(norva::Manager& m, norva::Invocation& inv) {
   }
   out.end();
   inv.slot->resolve(Json(messages->size()));
-  return true;
 }
 
 bool answer(norva::Manager& m, norva::Invocation& inv) {
   const std::string& cmd = inv.request.command;
   const Json* value = payload_member(inv, "value");
-  if (cmd == "e2e_json") return inv.slot->resolve(value ? *value : Json()), true;
-  if (cmd == "e2e_reject") return inv.slot->reject(value ? *value : Json()), true;
-  if (cmd == "e2e_echo") {
-    if (const Bytes* raw = std::get_if<Bytes>(&inv.request.body)) return inv.slot->resolve_bytes(*raw), true;
-    return inv.slot->resolve(std::get<Json>(inv.request.body)), true;
-  }
-  if (cmd == "e2e_bytes") {
+  norva::AnswerSlot& slot = *inv.slot;
+  if (cmd == "e2e_json") {
+    slot.resolve(value ? *value : Json());
+  } else if (cmd == "e2e_reject") {
+    slot.reject(value ? *value : Json());
+  } else if (cmd == "e2e_echo") {
+    if (const Bytes* raw = std::get_if<Bytes>(&inv.request.body)) {
+      slot.resolve_bytes(*raw);
+    } else {
+      slot.resolve(std::get<Json>(inv.request.body));
+    }
+  } else if (cmd == "e2e_bytes") {
     const Json* list = payload_member(inv, "bytes");
-    auto bytes = list ? bytes_of(*list) : std::nullopt;
-    if (!bytes) return inv.slot->reject_message("e2e_bytes needs a list of bytes"), true;
-    return inv.slot->resolve_bytes(std::move(*bytes)), true;
-  }
-  if (cmd == "e2e_later") {
+    if (auto bytes = list ? bytes_of(*list) : std::nullopt) {
+      slot.resolve_bytes(std::move(*bytes));
+    } else {
+      slot.reject_message("e2e_bytes needs a list of bytes");
+    }
+  } else if (cmd == "e2e_later") {
     std::thread([slot = inv.slot, v = value ? *value : Json()] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       slot->resolve(v);
     }).detach();
-    return true;
+  } else if (cmd == "e2e_channel") {
+    stream(m, inv);
+  } else {
+    return false;
   }
-  if (cmd == "e2e_channel") return stream(m, inv);
-  return false;
+  return true;
 }
 
 }  // namespace

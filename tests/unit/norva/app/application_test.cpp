@@ -105,8 +105,6 @@ TEST(ApplicationSetup, RefusesWhatCannotBeMade) {
   bad_label.label = "main window";
   WindowSettings data = main_window();
   data.url = PageAddress::external("data:text/html,hi");
-  WindowSettings skipped = main_window();
-  skipped.create = false;
   struct Case {
     std::vector<WindowSettings> windows;
     std::string error;
@@ -114,13 +112,27 @@ TEST(ApplicationSetup, RefusesWhatCannotBeMade) {
       {{bad_label}, "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
       {{data}, "data URLs are not supported without the `webview-data-url` feature."},
       {{main_window(), main_window()}, "a window with label `main` already exists"},
-      {{skipped}, ""},
   };
   for (auto& c : cases) {
     Built b = build(c.windows);
     auto r = b.app->manager().setup();
     EXPECT_EQ(r.has_value() ? std::string() : r.error(), c.error);
   }
+}
+
+TEST(ApplicationSetup, MakesNoWindowForAnEntryNotToBeCreated) {
+  WindowSettings later = main_window();
+  later.label = "later";
+  later.create = false;
+
+  Built only = build({later});
+  ASSERT_TRUE(only.app->manager().setup().has_value());
+  EXPECT_TRUE(only.platform->made.empty());
+
+  Built both = build({later, main_window()});
+  ASSERT_TRUE(both.app->manager().setup().has_value());
+  ASSERT_EQ(both.platform->made.size(), 1u);
+  EXPECT_EQ(both.platform->made[0]->label(), "main");
 }
 
 TEST(ApplicationSchemes, AnswerThroughTheCheckAndTheAssetTable) {

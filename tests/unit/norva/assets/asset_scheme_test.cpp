@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/norva/assets/test_assets.hpp"
+#include "tests/unit/support/case_name.hpp"
 
 namespace norva {
 namespace {
@@ -10,9 +11,12 @@ namespace {
 constexpr std::string_view kOrigin = "https://app.quillmarsh.team";
 
 struct PathCase {
+  const char* name;
   const char* uri;
   const char* path;  // as the not-found body names it
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << '"' << c.uri << '"'; }
 
 class EmptyTableAnswer : public ::testing::TestWithParam<PathCase> {};
 
@@ -25,20 +29,26 @@ TEST_P(EmptyTableAnswer, IsNotFoundNamingThePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, EmptyTableAnswer,
-    ::testing::Values(PathCase{"norva://localhost/", "index.html"}, PathCase{"norva://localhost", "index.html"},
-                      PathCase{"norva://localhost/app/main.js?v=2#top", "app/main.js"},
-                      PathCase{"norva://localhost/x#top?y", "x"}, PathCase{"norva://localhost/a%20b/", "a b"},
-                      PathCase{"https://app.quillmarsh.team/app.js", "index.html"}, PathCase{"", "index.html"},
-                      PathCase{"norva://localhost/%C3%A9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
-                      // Invalid UTF-8 after decoding: one replacement character per bad sequence.
-                      PathCase{"norva://localhost/a%FFb", "a\xEF\xBF\xBD" "b"},
-                      PathCase{"norva://localhost/a%E2%82", "a\xEF\xBF\xBD"},
-                      PathCase{"norva://localhost/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      PathCase{"norva://localhost/%F0%9F%98%80", "\xF0\x9F\x98\x80"},
-                      // A "%" without two hex digits stays.
-                      PathCase{"norva://localhost/100%25%zz%4", "100%%zz%4"},
-                      // Only one trailing and one leading "/" go.
-                      PathCase{"norva://localhost/a//", "a/"}, PathCase{"norva://localhost//a", "/a"}));
+    ::testing::Values(
+        PathCase{"RootWithSlash", "norva://localhost/", "index.html"},
+        PathCase{"RootWithoutSlash", "norva://localhost", "index.html"},
+        PathCase{"QueryAndFragmentDropped", "norva://localhost/app/main.js?v=2#top", "app/main.js"},
+        PathCase{"FragmentBeforeQuestionMark", "norva://localhost/x#top?y", "x"},
+        PathCase{"PercentDecodedSpace", "norva://localhost/a%20b/", "a b"},
+        PathCase{"OtherScheme", "https://app.quillmarsh.team/app.js", "index.html"},
+        PathCase{"EmptyUri", "", "index.html"},
+        PathCase{"DecodedUtf8", "norva://localhost/%C3%A9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
+        // Invalid UTF-8 after decoding: one replacement character per bad sequence.
+        PathCase{"InvalidByte", "norva://localhost/a%FFb", "a\xEF\xBF\xBD" "b"},
+        PathCase{"TruncatedSequence", "norva://localhost/a%E2%82", "a\xEF\xBF\xBD"},
+        PathCase{"Surrogate", "norva://localhost/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        PathCase{"FourByteSequence", "norva://localhost/%F0%9F%98%80", "\xF0\x9F\x98\x80"},
+        // A "%" without two hex digits stays.
+        PathCase{"PercentWithoutTwoHexDigits", "norva://localhost/100%25%zz%4", "100%%zz%4"},
+        // Only one trailing and one leading "/" go.
+        PathCase{"OneTrailingSlashGoes", "norva://localhost/a//", "a/"},
+        PathCase{"OneLeadingSlashGoes", "norva://localhost//a", "/a"}),
+    CaseName());
 
 TEST(AssetSchemeAnswer, CarriesTheConfiguredExtraHeadersInTheirOrder) {
   SecuritySettings security;

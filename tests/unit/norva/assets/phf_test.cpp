@@ -39,7 +39,10 @@ TEST_P(PhfSizes, EveryKeyIsFoundAndNoOtherKeyIs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PhfSizes, ::testing::Values(1, 2, 5, 6, 100, 2000));
+INSTANTIATE_TEST_SUITE_P(Sizes, PhfSizes, ::testing::Values(1, 2, 5, 6, 100, 2000),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::to_string(info.param) + "_keys";
+                         });
 
 TEST(PhfBuilder, IsDeterministic) {
   const std::vector<std::string_view> keys = {"/a", "/b", "/c", "/index.html", "/app.js", "/app.css"};

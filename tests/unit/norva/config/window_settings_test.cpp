@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/support/case_name.hpp"
+#include "tests/unit/support/fixtures.hpp"
+
 namespace norva {
 namespace {
 
@@ -13,9 +16,17 @@ WindowSettings parse_ok(std::string_view text) {
   return s ? *s : WindowSettings{};
 }
 
+// The table's default column, as a settings text that names every field.
+TEST(WindowSettingsDefaults, AreThoseOfTheTable) {
+  const nlohmann::json table = fixtures::default_window_settings();
+  ASSERT_EQ(table.size(), 61u);
+  const WindowSettings from_table = parse_ok(table.dump());
+  EXPECT_EQ(WindowSettings{}, from_table);
+  EXPECT_EQ(parse_ok("{}"), from_table);
+}
+
 TEST(WindowSettingsFromJson, AnEmptyObjectGivesTheDefaults) {
   const WindowSettings s = parse_ok("{}");
-  EXPECT_EQ(s, WindowSettings{});
   EXPECT_EQ(s.label, "main");
   EXPECT_EQ(s.url, PageAddress::app("index.html"));
   EXPECT_EQ(s.width, 800.0);
@@ -120,9 +131,12 @@ TEST(WindowSettingsFromJson, PreventOverflowAndColourForms) {
 }
 
 struct ErrorCase {
+  const char* name;
   const char* json;
   const char* error;  // the whole error text, or a part of it for the reader's own
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.json; }
 
 class WindowSettingsErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -135,36 +149,48 @@ TEST_P(WindowSettingsErrors, AreReportedNamingTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowSettingsErrors,
     ::testing::Values(
-        ErrorCase{R"({"colour": "red"})", "unknown field `colour`"},
-        ErrorCase{R"({"window-classname": "x"})", "unknown field `window-classname`"},
-        ErrorCase{R"({"Min-Width": 1})", "unknown field `Min-Width`"},
-        ErrorCase{R"({"min-width-": 1})", "unknown field `min-width-`"},
-        ErrorCase{R"({"disable_input-accessory_view": true})", "unknown field `disable_input-accessory_view`"},
-        ErrorCase{R"({"title": "a", "title": "b"})", "duplicate field `title`"},
-        ErrorCase{R"({"minWidth": 1, "min-width": 2})", "duplicate field `minWidth`"},
-        ErrorCase{R"({"disable_input_accessory_view": true, "disableInputAccessoryView": false})",
+        ErrorCase{"UnknownKey", R"({"colour": "red"})", "unknown field `colour`"},
+        ErrorCase{"HyphenatedClassname", R"({"window-classname": "x"})", "unknown field `window-classname`"},
+        ErrorCase{"CapitalisedAlias", R"({"Min-Width": 1})", "unknown field `Min-Width`"},
+        ErrorCase{"TrailingHyphen", R"({"min-width-": 1})", "unknown field `min-width-`"},
+        ErrorCase{"MixedAliasForm", R"({"disable_input-accessory_view": true})",
+                  "unknown field `disable_input-accessory_view`"},
+        ErrorCase{"RepeatedKey", R"({"title": "a", "title": "b"})", "duplicate field `title`"},
+        ErrorCase{"KeyAndItsAlias", R"({"minWidth": 1, "min-width": 2})", "duplicate field `minWidth`"},
+        ErrorCase{"KeyAndItsUnderscoreAlias",
+                  R"({"disable_input_accessory_view": true, "disableInputAccessoryView": false})",
                   "duplicate field `disableInputAccessoryView`"},
-        ErrorCase{R"({"preventOverflow": {"width": 1, "width": 2, "height": 3}})", "duplicate field `width`"},
-        ErrorCase{R"({"width": "wide"})", "invalid value for `width`: expected a number"},
-        ErrorCase{R"({"drag-drop-enabled": 1})", "invalid value for `drag-drop-enabled`: expected a boolean"},
-        ErrorCase{R"({"title": null})", "invalid value for `title`: expected a string"},
-        ErrorCase{R"({"titleBarStyle": null})", "invalid value for `titleBarStyle`"},
-        ErrorCase{R"({"theme": 1})", "invalid value for `theme`"},
-        ErrorCase{R"({"preventOverflow": {"width": 1}})", "missing field `height`"},
-        ErrorCase{R"({"preventOverflow": {"width": -1, "height": 1}})", "invalid value for `preventOverflow`"},
-        ErrorCase{R"({"preventOverflow": {"width": 4294967296, "height": 1}})", "invalid value for `preventOverflow`"},
-        ErrorCase{R"({"backgroundColor": "#12345"})", "invalid value for `backgroundColor`"},
-        ErrorCase{R"({"backgroundColor": "#12345g"})", "invalid value for `backgroundColor`"},
-        ErrorCase{R"({"backgroundColor": [256, 0, 0]})", "invalid value for `backgroundColor`"},
-        ErrorCase{R"({"dataStoreIdentifier": [1, 2, 3]})", "invalid value for `dataStoreIdentifier`"},
-        ErrorCase{R"({"proxyUrl": "not a url"})", "invalid value for `proxyUrl`: invalid URL"},
-        ErrorCase{R"({"backgroundThrottling": "sometimes"})", "expected one of `disabled`, `suspend`, `throttle`"},
-        ErrorCase{R"({"windowEffects": {"effects": ["a"], "blur": 1}})", "unknown field `blur`"},
-        ErrorCase{R"({"trafficLightPosition": {"x": 1}})", "missing field `y`"},
-        ErrorCase{R"([])", "window settings must be a JSON object"},
-        ErrorCase{R"([{"title": 1, "title": 2}])", "window settings must be a JSON object"},
-        ErrorCase{R"({"preventOverflow": "yes"})", "expected a boolean or an object with `width` and `height`"},
-        ErrorCase{R"({"title": )", "parse error"}, ErrorCase{"", "parse error"}));
+        ErrorCase{"RepeatedMarginKey", R"({"preventOverflow": {"width": 1, "width": 2, "height": 3}})",
+                  "duplicate field `width`"},
+        ErrorCase{"WidthNotANumber", R"({"width": "wide"})", "invalid value for `width`: expected a number"},
+        ErrorCase{"FlagNotABoolean", R"({"drag-drop-enabled": 1})",
+                  "invalid value for `drag-drop-enabled`: expected a boolean"},
+        ErrorCase{"NullTitle", R"({"title": null})", "invalid value for `title`: expected a string"},
+        ErrorCase{"NullTitleBarStyle", R"({"titleBarStyle": null})", "invalid value for `titleBarStyle`"},
+        ErrorCase{"ThemeNotAText", R"({"theme": 1})", "invalid value for `theme`"},
+        ErrorCase{"MarginWithoutHeight", R"({"preventOverflow": {"width": 1}})", "missing field `height`"},
+        ErrorCase{"NegativeMargin", R"({"preventOverflow": {"width": -1, "height": 1}})",
+                  "invalid value for `preventOverflow`"},
+        ErrorCase{"MarginBeyond32Bits", R"({"preventOverflow": {"width": 4294967296, "height": 1}})",
+                  "invalid value for `preventOverflow`"},
+        ErrorCase{"ShortColour", R"({"backgroundColor": "#12345"})", "invalid value for `backgroundColor`"},
+        ErrorCase{"ColourWithNonHexDigit", R"({"backgroundColor": "#12345g"})",
+                  "invalid value for `backgroundColor`"},
+        ErrorCase{"ColourChannelBeyond255", R"({"backgroundColor": [256, 0, 0]})",
+                  "invalid value for `backgroundColor`"},
+        ErrorCase{"ShortDataStoreIdentifier", R"({"dataStoreIdentifier": [1, 2, 3]})",
+                  "invalid value for `dataStoreIdentifier`"},
+        ErrorCase{"ProxyUrlNotAUrl", R"({"proxyUrl": "not a url"})", "invalid value for `proxyUrl`: invalid URL"},
+        ErrorCase{"UnknownThrottling", R"({"backgroundThrottling": "sometimes"})",
+                  "expected one of `disabled`, `suspend`, `throttle`"},
+        ErrorCase{"UnknownEffectsKey", R"({"windowEffects": {"effects": ["a"], "blur": 1}})", "unknown field `blur`"},
+        ErrorCase{"PositionWithoutY", R"({"trafficLightPosition": {"x": 1}})", "missing field `y`"},
+        ErrorCase{"Array", R"([])", "window settings must be a JSON object"},
+        ErrorCase{"ArrayHoldingAnObject", R"([{"title": 1, "title": 2}])", "window settings must be a JSON object"},
+        ErrorCase{"OverflowNotAFlagOrMargin", R"({"preventOverflow": "yes"})",
+                  "expected a boolean or an object with `width` and `height`"},
+        ErrorCase{"TruncatedText", R"({"title": )", "parse error"}, ErrorCase{"EmptyText", "", "parse error"}),
+    CaseName());
 
 TEST(ValidateWindowLabel, AllowsLettersDigitsAndFourMarks) {
   for (std::string_view label : {"main", "Editor2", "a-b/c:d_e", "0", ""}) {
@@ -179,10 +205,13 @@ TEST(ValidateWindowLabel, AllowsLettersDigitsAndFourMarks) {
 }
 
 struct ResolveCase {
+  const char* name;
   PageAddress address;
   const char* base;
   const char* resolved;
 };
+
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.address.value << " against " << c.base; }
 
 class ResolvePageAddress : public ::testing::TestWithParam<ResolveCase> {};
 
@@ -197,21 +226,34 @@ TEST_P(ResolvePageAddress, GivesTheAddressToLoad) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResolvePageAddress,
     ::testing::Values(
-        ResolveCase{PageAddress::app("/"), "https://app.quillmarsh.team/", "https://app.quillmarsh.team/"},
-        ResolveCase{PageAddress::app("index.html"), "https://app.example.test/start?x=1", "https://app.example.test/start?x=1"},
-        ResolveCase{PageAddress::app("/"), "https://app.example.test/a/b", "https://app.example.test/"},
-        ResolveCase{PageAddress::app("page.html"), "https://app.example.test/a/b", "https://app.example.test/a/page.html"},
-        ResolveCase{PageAddress::app("../up?q=1#f"), "https://app.example.test/a/b/c", "https://app.example.test/a/up?q=1#f"},
-        ResolveCase{PageAddress::app("index.html/"), "norva://localhost", "norva://localhost/index.html/"},
-        ResolveCase{PageAddress::app("/"), "norva://localhost", "norva://localhost/"},
+        ResolveCase{"RootOfTheHostedAddress", PageAddress::app("/"), "https://app.quillmarsh.team/",
+                    "https://app.quillmarsh.team/"},
+        ResolveCase{"IndexLoadsTheBaseItself", PageAddress::app("index.html"), "https://app.example.test/start?x=1",
+                    "https://app.example.test/start?x=1"},
+        ResolveCase{"RootOfADeepBase", PageAddress::app("/"), "https://app.example.test/a/b",
+                    "https://app.example.test/"},
+        ResolveCase{"RelativePage", PageAddress::app("page.html"), "https://app.example.test/a/b",
+                    "https://app.example.test/a/page.html"},
+        ResolveCase{"ParentPathWithQueryAndFragment", PageAddress::app("../up?q=1#f"),
+                    "https://app.example.test/a/b/c",
+                    "https://app.example.test/a/up?q=1#f"},
+        ResolveCase{"IndexWithSlashIsJoined", PageAddress::app("index.html/"), "norva://localhost",
+                    "norva://localhost/index.html/"},
+        ResolveCase{"RootOfTheOwnScheme", PageAddress::app("/"), "norva://localhost", "norva://localhost/"},
         // Joined as the URL standard joins them: spaces encoded, fragments kept.
-        ResolveCase{PageAddress::app("a b.html"), "https://app.example.test/", "https://app.example.test/a%20b.html"},
-        ResolveCase{PageAddress::app("#settings"), "https://app.example.test/", "https://app.example.test/#settings"},
-        ResolveCase{PageAddress::app("/"), "HTTPS://App.Example.TEST:443/x", "https://app.example.test/"},
-        ResolveCase{PageAddress::external("https://other.example.test/x?y"), "https://app.example.test/",
+        ResolveCase{"SpaceIsEncoded", PageAddress::app("a b.html"), "https://app.example.test/",
+                    "https://app.example.test/a%20b.html"},
+        ResolveCase{"FragmentIsKept", PageAddress::app("#settings"), "https://app.example.test/",
+                    "https://app.example.test/#settings"},
+        ResolveCase{"BaseInCapitalsWithDefaultPort", PageAddress::app("/"), "HTTPS://App.Example.TEST:443/x",
+                    "https://app.example.test/"},
+        ResolveCase{"ExternalUnchanged", PageAddress::external("https://other.example.test/x?y"),
+                    "https://app.example.test/",
                     "https://other.example.test/x?y"},
-        ResolveCase{PageAddress::custom_protocol("norva://localhost/a.html"), "https://app.example.test/",
-                    "norva://localhost/a.html"}));
+        ResolveCase{"CustomProtocolUnchanged", PageAddress::custom_protocol("norva://localhost/a.html"),
+                    "https://app.example.test/",
+                    "norva://localhost/a.html"}),
+    CaseName());
 
 TEST(ResolvePageAddressErrors, DataUrlsAndUnparsableAddresses) {
   const Url base = *Url::parse("https://app.example.test/");

@@ -191,7 +191,8 @@ TEST_P(ReservedName, RegisteringAnUncheckedGroupIsFatal) {
   EXPECT_DEATH((void)store.register_group(std::move(group), app.handle()), "valid plugin: ReservedName");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ReservedName, ::testing::Values("core", "norva"));
+INSTANTIATE_TEST_SUITE_P(Names, ReservedName, ::testing::Values("core", "norva"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace norva

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/support/fixtures.hpp"
 #include "tools/icon_art.hpp"
 #include "tools/icon_files.hpp"
 #include "tools/image_files.hpp"
@@ -30,10 +32,114 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(DefaultIcon, IsTheDrawingAtThirtyTwoPixels) {
-  static_assert(decltype(default_icon_rgba())::extent == 4096);
-  const auto drawn = icon_art::draw_default_icon(32);
-  EXPECT_TRUE(std::ranges::equal(default_icon_rgba(), drawn));
+using Colour = std::array<int, 3>;
+
+Colour colour_of(const nlohmann::json& rgb) { return {rgb.at(0), rgb.at(1), rgb.at(2)}; }
+
+// Where a pixel lies relative to the icon's two discs, from the description:
+// the violet disc's bounding box, and the pink one offset from it.
+struct Geometry {
+  double violet_x, violet_y, pink_x, pink_y, radius;
+
+  static Geometry from(const nlohmann::json& icon) {
+    const auto& violet = icon.at("violet disc");
+    const int c0 = violet.at("columns").at(0), c1 = violet.at("columns").at(1);
+    const int r0 = violet.at("rows").at(0), r1 = violet.at("rows").at(1);
+    const double vx = (c0 + c1 + 1) / 2.0, vy = (r0 + r1 + 1) / 2.0;
+    const auto& offset = icon.at("pink disc").at("offset");
+    return {vx, vy, vx + offset.at(0).get<int>(), vy + offset.at(1).get<int>(), (c1 - c0 + 1) / 2.0};
+  }
+  // Signed distance of the pixel's centre from a disc's edge, in pixels.
+  double from_violet(int col, int row) const { return std::hypot(col + 0.5 - violet_x, row + 0.5 - violet_y) - radius; }
+  double from_pink(int col, int row) const { return std::hypot(col + 0.5 - pink_x, row + 0.5 - pink_y) - radius; }
+};
+
+bool near(const Pixel& p, const Colour& c, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(p[i] - c[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+// Each channel between those of the paints that meet at the pixel.
+bool blended(const Pixel& p, std::initializer_list<Colour> paints, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    int lo = 255, hi = 0;
+    for (const Colour& c : paints) {
+      lo = std::min(lo, c[i]);
+      hi = std::max(hi, c[i]);
+    }
+    if (p[i] < lo - tolerance || p[i] > hi + tolerance) return false;
+  }
+  return true;
+}
+
+// A mix of two paints: the same share of each in every channel.
+bool mix_of(const Pixel& p, const Colour& a, const Colour& b, int tolerance) {
+  int widest = 0;
+  for (int i = 1; i < 3; ++i) {
+    if (std::abs(a[i] - b[i]) > std::abs(a[widest] - b[widest])) widest = i;
+  }
+  const double share = std::clamp(double(p[widest] - b[widest]) / (a[widest] - b[widest]), 0.0, 1.0);
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(p[i] - (share * a[i] + (1 - share) * b[i])) > tolerance) return false;
+  }
+  return true;
+}
+
+// Every pixel away from an edge has the colour of the topmost shape under it,
+// opaque; edge pixels blend the paints that meet there. Rows run top down and
+// channels are red, green, blue, alpha, so a flipped or reordered image fails.
+TEST(DefaultIcon, EveryPixelHasTheColourOfTheShapeUnderIt) {
+  const nlohmann::json icon = fixtures::load("default_window_icon.json");
+  const Geometry geometry = Geometry::from(icon);
+  const int tolerance = icon.at("tolerance");
+  const Colour square = colour_of(icon.at("square"));
+  const Colour violet = colour_of(icon.at("violet disc").at("colour"));
+  const Colour pink = colour_of(icon.at("pink disc").at("colour"));
+
+  int violet_edges = 0, pink_edges = 0;
+  for (int row = 0; row < 32; ++row) {
+    for (int col = 0; col < 32; ++col) {
+      SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
+      const Pixel p = pixel(col, row);
+      const double v = geometry.from_violet(col, row), k = geometry.from_pink(col, row);
+      const bool near_corner = (col < 6 || col > 25) && (row < 6 || row > 25);
+      if (v < -1) {
+        EXPECT_TRUE(near(p, violet, tolerance) && p[3] == 255) << "violet";
+      } else if (v > 1 && k < -1) {
+        EXPECT_TRUE(near(p, pink, tolerance) && p[3] == 255) << "pink";
+      } else if (v > 1 && k > 1) {
+        // Corner pixels fade out in the square's own colour (not darkened
+        // by their alpha).
+        if (p[3] > 0) {
+          EXPECT_TRUE(near(p, square, tolerance)) << "lavender";
+        }
+        if (!near_corner) {
+          EXPECT_EQ(p[3], 255);
+        }
+      } else {
+        // The paints that meet here: the violet rim over pink or the
+        // square, or the pink rim over the square.
+        const bool on_pink = k < -1, on_square = k > 1;
+        if (std::abs(v) <= 1 && on_pink) {
+          EXPECT_TRUE(mix_of(p, violet, pink, tolerance)) << "violet rim on pink";
+        } else if (std::abs(v) <= 1 && on_square) {
+          EXPECT_TRUE(mix_of(p, violet, square, tolerance)) << "violet rim on the square";
+        } else if (v > 1) {
+          EXPECT_TRUE(mix_of(p, pink, square, tolerance)) << "pink rim";
+        } else {
+          EXPECT_TRUE(blended(p, {violet, pink, square}, tolerance)) << "where both rims meet";
+        }
+        EXPECT_EQ(p[3], 255);
+        if (std::abs(v) < 0.5 && !near(p, violet, tolerance)) ++violet_edges;
+        if (std::abs(k) < 0.5 && v > 1 && !near(p, pink, tolerance)) ++pink_edges;
+      }
+    }
+  }
+  // Anti-aliased: the discs' rims hold blended pixels.
+  EXPECT_GT(violet_edges, 8);
+  EXPECT_GT(pink_edges, 4);
 }
 
 TEST(DefaultIcon, HasTwentyFullyTransparentPixelsFivePerCorner) {
