@@ -336,10 +336,11 @@ class Program:
 
     def own_stderr(self):
         """Standard error without the engine's own start-up chatter about a
-        missing system bus, which a bare container provokes."""
+        missing system bus, which a bare container provokes, or about an
+        accessibility bus that a loaded machine starts too slowly."""
         lines = [l for l in self.stderr().splitlines()
                  if "dbus" not in l.lower() and "d-bus" not in l.lower()
-                 and "accessibility bus" not in l.lower() and l.strip()]
+                 and "accessibility bus" not in l.lower() and "a11y" not in l.lower() and l.strip()]
         return "\n".join(lines)
 
     def web_processes(self):
