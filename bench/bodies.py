@@ -16,14 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
-
-
-def peak_rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
+from measure import peak_rss_kib, summary  # noqa: E402
 
 
 def run(session, binary, args, page):
@@ -36,13 +29,6 @@ def run(session, binary, args, page):
         return r
     finally:
         p.stop()
-
-
-def summary(values, unit):
-    v = sorted(values)
-    med = statistics.median(v)
-    spread = (v[-1] - v[0]) / med * 100 if med else 0
-    return f"min {v[0]:.2f} median {med:.2f} max {v[-1]:.2f} {unit} (spread {spread:.0f} %)"
 
 
 def main():
@@ -73,15 +59,15 @@ def main():
     if left:
         sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
     for mode, label in (("scheme", "program"), ("bare", "bare handler")):
-        print(f"small call beside 64 MiB wrong-key bodies, {label:12s}: median {summary(lat[mode], 'ms')}; "
-              f"p95 {summary(lat[mode + '_p95'], 'ms')}")
+        print(f"small call beside 64 MiB wrong-key bodies, {label:12s}: median {summary(lat[mode], 'ms', digits=2)}; "
+              f"p95 {summary(lat[mode + '_p95'], 'ms', digits=2)}")
     ratios = [a / b for a, b in zip(lat["scheme"], lat["bare"])]
-    print(f"  ratio program / bare, per round: {summary(ratios, 'x')}")
+    print(f"  ratio program / bare, per round: {summary(ratios, 'x', digits=2)}")
     for mode, label in (("scheme", "program"), ("bare", "bare handler")):
         rs = big[mode]
-        print(f"256 MiB JSON body, {label:12s}: answered {summary([r['answered'] / 1000 for r in rs], 's')}; "
-              f"window still {summary([r['longest'] / 1000 for r in rs], 's')}; "
-              f"peak {summary([r['peak_kib'] / 1024 for r in rs], 'MiB')}")
+        print(f"256 MiB JSON body, {label:12s}: answered {summary([r['answered'] / 1000 for r in rs], 's', digits=2)}; "
+              f"window still {summary([r['longest'] / 1000 for r in rs], 's', digits=2)}; "
+              f"peak {summary([r['peak_kib'] / 1024 for r in rs], 'MiB', digits=2)}")
     print(f"  peak difference program - bare, per round: "
           f"{summary([(a['peak_kib'] - b['peak_kib']) / 1024 for a, b in zip(big['scheme'], big['bare'])], 'MiB')} "
           f"(the body is 256 MiB)")

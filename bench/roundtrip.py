@@ -15,6 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
+from measure import summary  # noqa: E402
 
 
 def run_page(session, binary, args, page, kind="roundtrip", timeout=180):
@@ -25,13 +26,6 @@ def run_page(session, binary, args, page, kind="roundtrip", timeout=180):
         return session.hosted.report(kind=kind, timeout=timeout)
     finally:
         p.stop()
-
-
-def summary(values, unit, scale=1.0):
-    v = sorted(x * scale for x in values)
-    med = statistics.median(v)
-    spread = (v[-1] - v[0]) / med * 100 if med else 0
-    return f"min {v[0]:.3f} median {med:.3f} max {v[-1]:.3f} {unit} (spread {spread:.0f} %)"
 
 
 def main():

@@ -15,14 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
-
-
-def peak_rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
+from measure import peak_rss_kib, summary  # noqa: E402
 
 
 def private_kib(pid):
@@ -41,12 +34,6 @@ def tree_private_kib(proc):
     # The program starts a session of its own; the engine's processes join it.
     out = subprocess.run(["pgrep", "-s", str(proc.pid)], capture_output=True, text=True).stdout
     return sum(private_kib(int(p)) for p in out.split())
-
-
-def summary(values, unit, scale=1.0):
-    v = sorted(x * scale for x in values)
-    med = statistics.median(v)
-    return f"min {v[0]:.1f} median {med:.1f} max {v[-1]:.1f} {unit} (spread {(v[-1] - v[0]) / med * 100:.0f} %)"
 
 
 def one(session, binary, args):
@@ -87,9 +74,9 @@ def main():
         sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
     for name in ("program", "floor"):
         r = results[name]
-        print(f"{name:7s} start to load event: {summary([x[0] for x in r], 'ms', 1000)}")
-        print(f"{name:7s} peak UI-process memory: {summary([x[1] for x in r], 'MiB', 1 / 1024)}")
-        print(f"{name:7s} private memory of the process tree: {summary([x[2] for x in r], 'MiB', 1 / 1024)}")
+        print(f"{name:7s} start to load event: {summary([x[0] for x in r], 'ms', 1000, digits=1)}")
+        print(f"{name:7s} peak UI-process memory: {summary([x[1] for x in r], 'MiB', 1 / 1024, digits=1)}")
+        print(f"{name:7s} private memory of the process tree: {summary([x[2] for x in r], 'MiB', 1 / 1024, digits=1)}")
     med = {n: [statistics.median(x[i] for x in results[n]) for i in range(3)] for n in results}
     p, f = med["program"], med["floor"]
     print(f"ratios of the medians: start {p[0] / f[0]:.3f}, UI peak {p[1] / f[1]:.3f} ({(p[1] - f[1]) / 1024:+.1f} MiB), "
