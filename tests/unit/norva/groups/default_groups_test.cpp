@@ -174,10 +174,13 @@ TEST_F(DefaultGroups, SetUpsRecordTheirManagedState) {
 }
 
 TEST_F(DefaultGroups, MenuActivationReachesTheRegisteredChannelOnly) {
-  std::vector<std::string> scripts;
+  // The channel sends its end message when the fixture's state drops it,
+  // after this body: the record must outlive the body.
+  auto sent = std::make_shared<std::vector<std::string>>();
   auto channel = std::make_shared<bridge::Channel>(
-      41, [&](std::string script) { scripts.push_back(std::move(script)); }, std::make_shared<ChannelDataQueue>());
+      41, [sent](std::string script) { sent->push_back(std::move(script)); }, std::make_shared<ChannelDataQueue>());
   app.state.get<MenuChannels>()->set("item-1", channel);
+  const std::vector<std::string>& scripts = *sent;
 
   store.notify(kMenuActivatedEvent, "item-2");
   store.notify("other", "item-1");
