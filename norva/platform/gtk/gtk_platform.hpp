@@ -80,7 +80,7 @@ class GtkPlatform final : public Platform {
   void set_services_menu(std::string_view id) override { services_menu_ = id; }
   void show_about_panel(const menu::AboutDetails* details) override;
 
-  // webview_gtk.cpp: a web view for the spec, with the shell's fixed
+  // webview_gtk.cpp: a web view made from its WebViewSpec, with the shell's fixed
   // behaviour (navigation, downloads, media, crashes, side buttons) and its
   // scripts, schemes and message handler. The record is kept by the platform.
   WebKitWebView* make_webview(const WindowSettings& settings, WebViewSpec* spec);
@@ -123,7 +123,7 @@ void drop_activating_click(GtkWindow* window, WebKitWebView* view);
 std::expected<void, std::string> web_extension_ready();
 // Makes the context's web processes load the extension.
 void use_web_extension(WebKitWebContext* context, const WebViewSpec& spec);
-// Hands the view's fallback messages to the spec's handler.
+// Hands the view's fallback messages to its WebViewSpec's handler.
 void connect_message_handler(GtkPlatform* platform, ViewRecord* record);
 
 }  // namespace norva::platform::gtk
