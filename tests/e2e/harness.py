@@ -218,6 +218,16 @@ class Site:
         self.server.server_close()
 
 
+def end_process(proc):
+    """Asks a helper process to end, and kills it if it does not in time."""
+    proc.terminate()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 class Bus:
     """A private session bus, so that the program and the services it starts
     through the bus (the accessibility bus) live and end with the run instead
@@ -237,12 +247,7 @@ class Bus:
             raise RuntimeError("dbus-daemon did not start")
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_process(self.proc)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -264,12 +269,7 @@ class Display:
 
     def close(self):
         self.bus.close()
-        self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_process(self.proc)
 
     def env(self):
         return dict(os.environ, DISPLAY=self.name, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
