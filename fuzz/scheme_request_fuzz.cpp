@@ -108,17 +108,24 @@ struct Target {
     environment.clear();
     int reads = 0;
     std::function<void()> later;
-    norva::BodySource body = [&](std::size_t limit, std::function<void(norva::BodyResult)> done) {
+    norva::BodySource body = [&](std::size_t limit, norva::BodySink sink) {
       ++reads;
       if (r.delivery == Delivery::TooLarge || r.body.size() > limit) {
-        return done(std::unexpected(norva::BodyError{norva::BodyFailure::TooLarge, {}}));
+        return sink.end(norva::BodyError{norva::BodyFailure::TooLarge, {}});
       }
       if (r.delivery == Delivery::Unread) {
-        return done(std::unexpected(norva::BodyError{norva::BodyFailure::ReadFailed, "connection closed"}));
+        return sink.end(norva::BodyError{norva::BodyFailure::ReadFailed, "connection closed"});
       }
-      norva::Bytes bytes(r.body.begin(), r.body.end());
-      if (r.delivery == Delivery::AtOnce) return done(std::move(bytes));
-      later = [done = std::move(done), bytes = std::move(bytes)]() mutable { done(std::move(bytes)); };
+      // Later deliveries come in small pieces, as a large body does.
+      auto deliver = [&r, sink = std::move(sink)](std::size_t step) {
+        for (std::size_t at = 0; at < r.body.size(); at += step) {
+          std::size_t n = std::min(step, r.body.size() - at);
+          if (!sink.piece({reinterpret_cast<const std::uint8_t*>(r.body.data()) + at, n})) return;
+        }
+        sink.end(std::nullopt);
+      };
+      if (r.delivery == Delivery::AtOnce) return deliver(r.body.size() + 1);
+      later = [deliver = std::move(deliver)] { deliver(3); };
     };
     fuzz::StderrCapture capture;
     norva::check::check_scheme_request(env, r.label, r.method, r.uri, r.headers, body, environment.responder());

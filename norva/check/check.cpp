@@ -9,6 +9,7 @@
 #include "norva/check/fallback_message.hpp"
 #include "norva/check/outcomes.hpp"
 #include "norva/check/scheme_request.hpp"
+#include "norva/ipc/json_body.hpp"
 #include "norva/ipc/limits.hpp"
 
 namespace norva::check {
@@ -113,24 +114,42 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
     SchemeRequestHead head;
     OriginClass origin_class;
     HttpResponder respond;
+    Bytes bytes;      // a raw body, as it arrives
+    JsonBody json{};  // a JSON body, parsed as it arrives
   };
   // Braces, not parentheses: clang 14, which builds the fuzz targets, has no
   // aggregate initialisation from a parenthesised list.
-  auto pending =
-      std::make_shared<Pending>(Pending{std::move(*webview), std::move(*head), *origin_class, std::move(respond)});
-  body(env.request_limit, [&env, pending](BodyResult bytes) {
-    if (!bytes) {
-      std::string message = bytes.error().failure == BodyFailure::TooLarge
+  auto pending = std::make_shared<Pending>(
+      Pending{std::move(*webview), std::move(*head), *origin_class, std::move(respond), {}});
+  BodySink sink;
+  sink.piece = [pending](std::span<const std::uint8_t> piece) {
+    if (pending->head.kind == BodyKind::Bytes) {
+      pending->bytes.insert(pending->bytes.end(), piece.begin(), piece.end());
+      return true;
+    }
+    if (pending->json.feed(piece)) return true;
+    // Not JSON: answered now, the rest left unread.
+    pending->respond(bridge::scheme_text_answer(500, pending->json.finish().error()));
+    return false;
+  };
+  sink.end = [&env, pending](std::optional<BodyError> failure) {
+    if (failure) {
+      std::string message = failure->failure == BodyFailure::TooLarge
                                 ? fill(kBodyTooLarge, std::to_string(env.request_limit))
-                                : fill(kBodyUnread, bytes.error().detail);
+                                : fill(kBodyUnread, failure->detail);
       return pending->respond(bridge::scheme_text_answer(500, std::move(message)));
     }
-    auto parsed = read_scheme_body(pending->head.kind, std::move(*bytes));
-    if (!parsed) return pending->respond(bridge::scheme_text_answer(500, std::move(parsed.error())));
-    pending->head.request.body = std::move(*parsed);
+    if (pending->head.kind == BodyKind::Bytes) {
+      pending->head.request.body = Body(std::in_place_type<Bytes>, std::move(pending->bytes));
+    } else {
+      auto value = pending->json.finish();
+      if (!value) return pending->respond(bridge::scheme_text_answer(500, std::move(value.error())));
+      pending->head.request.body = std::move(*value);
+    }
     check_admitted(env, pending->webview, std::move(pending->head.request), pending->origin_class,
                    [respond = std::move(pending->respond)](Answer answer) { respond(bridge::scheme_answer(answer)); });
-  });
+  };
+  body(env.request_limit, std::move(sink));
 }
 
 void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,

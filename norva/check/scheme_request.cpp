@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "norva/check/media_type.hpp"
+#include "norva/ipc/json_body.hpp"
 #include "norva/ipc/numbers.hpp"
 #include "norva/url/url.hpp"
 
@@ -68,15 +69,6 @@ std::string command_address(std::string_view uri) {
   return utf8_with_replacement(percent_decode(path));
 }
 
-std::expected<Json, std::string> parse_json_body(std::string_view text) {
-  if (text.empty()) return Json::object();
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-}
-
 }  // namespace
 
 bool is_header_text(std::string_view value) {
@@ -124,14 +116,6 @@ std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view 
 
   request.headers = headers;
   return head;
-}
-
-std::expected<Body, std::string> read_scheme_body(BodyKind kind, Bytes body) {
-  if (kind == BodyKind::Bytes) return Body(std::in_place_type<Bytes>, std::move(body));
-  auto value = parse_json_body({reinterpret_cast<const char*>(body.data()), body.size()});
-  Bytes().swap(body);  // the text goes before the value travels on
-  if (!value) return std::unexpected(std::move(value.error()));
-  return Body(std::in_place_type<Json>, std::move(*value));
 }
 
 std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,

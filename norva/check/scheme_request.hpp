@@ -6,7 +6,8 @@
 //
 // The reading comes in two halves, so the bridge key can be compared before
 // any body is read or parsed: the head (everything the headers carry, with
-// the body's kind), then the body.
+// the body's kind), then the body: raw bytes as they are, JSON parsed as it
+// arrives (norva/ipc/json_body.hpp), an empty body being an empty object.
 
 #include <expected>
 #include <string>
@@ -32,10 +33,6 @@ struct SchemeRequestHead {
 // Every part but the body's bytes; a media type other than
 // "application/octet-stream" and "application/json" fails here.
 std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view uri, const Headers& headers);
-
-// The body of that kind: raw bytes as they are; JSON parsed, an empty body
-// being an empty object.
-std::expected<Body, std::string> read_scheme_body(BodyKind kind, Bytes body);
 
 // Both halves at once, for a body already in memory.
 std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,

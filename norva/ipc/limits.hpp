@@ -1,6 +1,7 @@
 #pragma once
-// How much of a page request the shell will hold before it knows the request
-// is genuine: a scheme request's body, or the text of a fallback message.
+// How much of a page request the shell will take: a scheme request's body
+// (read only after its bridge key matched), or the text of a fallback
+// message (measured before it is read).
 
 #include <cstddef>
 

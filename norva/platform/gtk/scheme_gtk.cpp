@@ -1,6 +1,7 @@
 // Requests to the shell's URL schemes: read from the engine, handed to the
-// spec's handler, answered on the main thread. A body is read only when the
-// handler asks for it, and then without blocking the main loop.
+// handler of the view's WebViewSpec, answered on the main thread. A body is
+// read only when the handler asks for it, and then without blocking the
+// main loop.
 
 #include <algorithm>
 #include <memory>
@@ -39,58 +40,102 @@ void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& respo
   g_object_unref(answer);
 }
 
-// A body read on the main loop a chunk at a time, so the window keeps
-// working while a large one arrives, and given up once past the limit.
+// A body read on the main loop as the engine delivers it, a piece at a time
+// into the sink, stopping one byte past the limit. What is there already is
+// read at once, so a small body is answered in the request's own dispatch;
+// a large one yields to the window between slices.
 struct BodyRead {
   GInputStream* stream;
   std::size_t limit;
-  std::function<void(BodyResult)> done;
-  Bytes data;
+  BodySink sink;
   std::size_t at = 0;  // bytes read so far
+  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kPiece]};  // not zeroed: every read overwrites it
+  bool pollable;
 
-  BodyRead(GInputStream* s, std::size_t l, std::function<void(BodyResult)> d)
-      : stream(s), limit(l), done(std::move(d)) {}
+  static constexpr std::size_t kPiece = std::size_t{64} << 10;
+
+  BodyRead(GInputStream* s, std::size_t l, BodySink k)
+      : stream(s),
+        limit(l),
+        sink(std::move(k)),
+        pollable(G_IS_POLLABLE_INPUT_STREAM(s) && g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(s))) {}
   BodyRead(const BodyRead&) = delete;
   BodyRead& operator=(const BodyRead&) = delete;
   ~BodyRead() { g_object_unref(stream); }
-};
 
-constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
-constexpr std::size_t kLargestChunk = std::size_t{8} << 20;
+  std::size_t want() const { return std::min(limit + 1 - at, kPiece); }
 
-void read_next(std::unique_ptr<BodyRead> read);
+  // Takes n more bytes; false when the read is over (too large, or the sink
+  // stopped it).
+  bool take(std::size_t n) {
+    at += n;
+    if (at > limit) {
+      sink.end(BodyError{BodyFailure::TooLarge, {}});
+      return false;
+    }
+    return sink.piece({buffer.get(), n});
+  }
 
-void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-  GError* error = nullptr;
-  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
-  if (n < 0) {
+  void fail(GError* error) {
     std::string detail = error ? error->message : "";
     g_clear_error(&error);
-    return read->done(std::unexpected(BodyError{BodyFailure::ReadFailed, std::move(detail)}));
+    sink.end(BodyError{BodyFailure::ReadFailed, std::move(detail)});
   }
-  read->at += static_cast<std::size_t>(n);
-  read->data.resize(read->at);
-  if (n == 0) return read->done(std::move(read->data));
-  if (read->at > read->limit) {
-    Bytes().swap(read->data);
-    return read->done(std::unexpected(BodyError{BodyFailure::TooLarge, {}}));
-  }
-  read_next(std::move(read));
+};
+
+// How much one dispatch reads before it lets the window run.
+constexpr std::size_t kSlice = std::size_t{2} << 20;
+
+void pump(std::shared_ptr<BodyRead> read);
+
+// Runs `pump` again from the main loop, from `source`, holding the read.
+void resume_from(GSource* source, std::shared_ptr<BodyRead> read) {
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        pump(*static_cast<std::shared_ptr<BodyRead>*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<BodyRead>(std::move(read)),
+      [](gpointer data) { delete static_cast<std::shared_ptr<BodyRead>*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
-void read_next(std::unique_ptr<BodyRead> read) {
-  // Never more than one byte past the limit: that byte tells it is too large.
-  std::size_t room = read->limit + 1 - read->at;
-  std::size_t chunk = std::min(room, std::clamp(read->at, kFirstChunk, kLargestChunk));
-  if (read->data.capacity() < read->at + chunk) {
-    // Doubling keeps the copies few; pages past what arrives stay untouched.
-    read->data.reserve(std::min(std::max(read->at + chunk, 2 * read->data.capacity()), read->limit + 1));
+void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<BodyRead>> held(static_cast<std::shared_ptr<BodyRead>*>(data));
+  std::shared_ptr<BodyRead> read = std::move(*held);
+  GError* error = nullptr;
+  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  if (n < 0) return read->fail(error);
+  if (n == 0) return read->sink.end(std::nullopt);
+  if (read->take(static_cast<std::size_t>(n))) pump(std::move(read));
+}
+
+void pump(std::shared_ptr<BodyRead> read) {
+  if (!read->pollable) {
+    // A stream that cannot say when it is readable is read asynchronously.
+    BodyRead* r = read.get();
+    g_input_stream_read_async(r->stream, r->buffer.get(), r->want(), G_PRIORITY_DEFAULT, nullptr, on_body_read,
+                              new std::shared_ptr<BodyRead>(std::move(read)));
+    return;
   }
-  read->data.resize(read->at + chunk);
-  BodyRead* raw = read.release();
-  g_input_stream_read_async(raw->stream, raw->data.data() + raw->at, chunk, G_PRIORITY_DEFAULT, nullptr,
-                            on_body_read, raw);
+  auto* stream = G_POLLABLE_INPUT_STREAM(read->stream);
+  for (std::size_t slice = 0; slice < kSlice;) {
+    GError* error = nullptr;
+    gssize n = g_pollable_input_stream_read_nonblocking(stream, read->buffer.get(), read->want(), nullptr, &error);
+    if (n < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+      g_error_free(error);
+      return resume_from(g_pollable_input_stream_create_source(stream, nullptr), std::move(read));
+    }
+    if (n < 0) return read->fail(error);
+    if (n == 0) return read->sink.end(std::nullopt);
+    if (!read->take(static_cast<std::size_t>(n))) return;
+    slice += static_cast<std::size_t>(n);
+  }
+  GSource* idle = g_idle_source_new();
+  g_source_set_priority(idle, G_PRIORITY_DEFAULT_IDLE);
+  resume_from(idle, std::move(read));
 }
 
 }  // namespace
@@ -130,10 +175,10 @@ void GtkPlatform::handle_scheme(WebKitURISchemeRequest* request) {
 
   auto pending = std::make_shared<PendingRequest>(request);
   // The body stays with the engine until the handler asks for it.
-  req.body = [pending](std::size_t limit, std::function<void(BodyResult)> done) {
+  req.body = [pending](std::size_t limit, BodySink sink) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(pending->request);
-    if (stream == nullptr) return done(Bytes());
-    read_next(std::make_unique<BodyRead>(stream, limit, std::move(done)));
+    if (stream == nullptr) return sink.end(std::nullopt);
+    pump(std::make_shared<BodyRead>(stream, limit, std::move(sink)));
   };
   SchemeResponder responder = [this, pending](SchemeResponse response) {
     if (on_main_thread()) {

@@ -267,14 +267,23 @@ TEST_F(Check, WrongKeyGetsNoAnswerAndOneLineNamingNoKey) {
 struct RecordedBody {
   int asked = 0;
   std::size_t limit = 0;
-  std::function<void(BodyResult)> done;
+  BodySink sink;
 
   BodySource source() {
-    return [this](std::size_t l, std::function<void(BodyResult)> d) {
+    return [this](std::size_t l, BodySink k) {
       ++asked;
       limit = l;
-      done = std::move(d);
+      sink = std::move(k);
     };
+  }
+
+  // The text in pieces of `step` bytes, then the end.
+  void deliver(std::string_view text, std::size_t step) {
+    for (std::size_t at = 0; at < text.size(); at += step) {
+      std::string_view piece = text.substr(at, step);
+      if (!sink.piece({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()})) return;
+    }
+    sink.end(std::nullopt);
   }
 };
 
@@ -324,8 +333,7 @@ TEST_F(Check, ABodyIsReadWithinTheLimitAndMayArriveLater) {
   EXPECT_EQ(body.limit, std::size_t{536870912});  // 512 MiB
   EXPECT_TRUE(answers.empty());
   EXPECT_TRUE(dispatched_.empty());
-  std::string text = R"({"a":[1,2,3]})";
-  body.done(Bytes(text.begin(), text.end()));
+  body.deliver(R"({"a":[1,2,3]})", 3);
   expect_reject(answers, "Command version not allowed by ACL");
 }
 
@@ -346,24 +354,39 @@ TEST_F(Check, ABodyTheShellWillNotHoldOrCouldNotRead) {
     check_scheme_request(e, "main", "POST", uri("plugin:window|close"), headers(), body.source(),
                          [&](HttpResponse r) { answers.push_back(std::move(r)); });
     ASSERT_EQ(body.asked, 1);
-    body.done(std::unexpected(c.error));
+    body.sink.end(c.error);
     expect_text(answers, 500, c.message);
     EXPECT_TRUE(dispatched_.empty()) << c.message;
   }
 }
 
 TEST(BodyInMemory, HoldsAtMostTheLimit) {
+  struct Read {
+    std::string bytes;
+    int ends = 0;
+    std::optional<BodyError> failure;
+  };
   auto read = [](std::string_view text, std::size_t limit) {
-    std::optional<BodyResult> got;
-    body_in_memory(text)(limit, [&](BodyResult r) { got = std::move(r); });
+    Read got;
+    body_in_memory(text)(limit, {[&](std::span<const std::uint8_t> p) {
+                                   got.bytes.append(reinterpret_cast<const char*>(p.data()), p.size());
+                                   return true;
+                                 },
+                                 [&](std::optional<BodyError> f) {
+                                   ++got.ends;
+                                   got.failure = std::move(f);
+                                 }});
     return got;
   };
-  auto at = read("12345", 5);
-  ASSERT_TRUE(at && *at);
-  EXPECT_EQ(**at, (Bytes{'1', '2', '3', '4', '5'}));
-  auto over = read("123456", 5);
-  ASSERT_TRUE(over && !*over);
-  EXPECT_EQ(over->error().failure, BodyFailure::TooLarge);
+  Read at = read("12345", 5);
+  EXPECT_EQ(at.bytes, "12345");
+  EXPECT_EQ(at.ends, 1);
+  EXPECT_FALSE(at.failure);
+  Read over = read("123456", 5);
+  EXPECT_EQ(over.bytes, "");
+  EXPECT_EQ(over.ends, 1);
+  ASSERT_TRUE(over.failure);
+  EXPECT_EQ(over.failure->failure, BodyFailure::TooLarge);
 }
 
 TEST_F(Check, UnreadableFallbackMessages) {

@@ -137,7 +137,7 @@ TEST(ReadSchemeRequest, JsonErrorIsTheParsersOwnText) {
   for (const char* body : bodies) {
     auto request = read_scheme_request(kUri, good_headers(), body);
     ASSERT_FALSE(request) << body;
-    EXPECT_TRUE(request.error().starts_with("[json.exception.")) << request.error();
+    EXPECT_TRUE(request.error().starts_with("JSON parse error at byte ")) << request.error();
   }
 }
 
