@@ -12,13 +12,22 @@
 
   const callbacks = new Map()
 
+  // Identifiers are drawn from the random source a batch at a time: one draw
+  // per call costs more than the rest of the call's page side.
+  const drawn = new Uint32Array(64)
+  let unused = 0
+
   function freshId() {
-    const draw = new Uint32Array(1)
+    let id
     // A pending callback must never be overwritten, however unlikely a repeat.
     do {
-      window.crypto.getRandomValues(draw)
-    } while (callbacks.has(draw[0]))
-    return draw[0]
+      if (unused === 0) {
+        window.crypto.getRandomValues(drawn)
+        unused = drawn.length
+      }
+      id = drawn[--unused]
+    } while (callbacks.has(id))
+    return id
   }
 
   function transformCallback(callback, once = false) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "norva/menu/menu.hpp"
@@ -100,7 +101,7 @@ class GtkPlatform final : public Platform {
   WebKitWebContext* context_for(const WebViewSpec& spec, bool incognito);
   const menu::AboutDetails* about_details() const { return main_menu_ ? main_menu_->about_details() : nullptr; }
 
-  pid_t main_thread_;
+  std::thread::id main_thread_;
   GMainLoop* loop_ = nullptr;
   int exit_status_ = 0;
   std::function<void()> launched_;

@@ -7,9 +7,9 @@
 
 namespace norva::platform::gtk {
 
-GtkPlatform::GtkPlatform() : main_thread_(::gettid()) {}
+GtkPlatform::GtkPlatform() : main_thread_(std::this_thread::get_id()) {}
 
-bool GtkPlatform::on_main_thread() const { return ::gettid() == main_thread_; }
+bool GtkPlatform::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
 std::optional<std::string> GtkPlatform::engine_version() const {
   return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
