@@ -49,8 +49,8 @@ struct BodyRead {
   std::size_t limit;
   BodySink sink;
   std::size_t at = 0;  // bytes read so far
-  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kPiece]};  // not zeroed: every read overwrites it
   bool pollable;
+  std::unique_ptr<std::uint8_t[]> buffer;  // for reads that outlive a dispatch
 
   static constexpr std::size_t kPiece = std::size_t{64} << 10;
 
@@ -65,15 +65,15 @@ struct BodyRead {
 
   std::size_t want() const { return std::min(limit + 1 - at, kPiece); }
 
-  // Takes n more bytes; false when the read is over (too large, or the sink
-  // stopped it).
-  bool take(std::size_t n) {
+  // Takes n more bytes from `data`; false when the read is over (too large,
+  // or the sink stopped it).
+  bool take(const std::uint8_t* data, std::size_t n) {
     at += n;
     if (at > limit) {
       sink.end(BodyError{BodyFailure::TooLarge, {}});
       return false;
     }
-    return sink.piece({buffer.get(), n});
+    return sink.piece({data, n});
   }
 
   void fail(GError* error) {
@@ -109,28 +109,32 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
   gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
   if (n < 0) return read->fail(error);
   if (n == 0) return read->sink.end(std::nullopt);
-  if (read->take(static_cast<std::size_t>(n))) pump(std::move(read));
+  if (read->take(read->buffer.get(), static_cast<std::size_t>(n))) pump(std::move(read));
 }
 
 void pump(std::shared_ptr<BodyRead> read) {
   if (!read->pollable) {
     // A stream that cannot say when it is readable is read asynchronously.
     BodyRead* r = read.get();
+    if (!r->buffer) r->buffer.reset(new std::uint8_t[BodyRead::kPiece]);  // not zeroed: every read overwrites it
     g_input_stream_read_async(r->stream, r->buffer.get(), r->want(), G_PRIORITY_DEFAULT, nullptr, on_body_read,
                               new std::shared_ptr<BodyRead>(std::move(read)));
     return;
   }
+  // Each dispatch reads into a buffer of its own, which a nested one
+  // cannot overwrite.
+  std::uint8_t buffer[BodyRead::kPiece];
   auto* stream = G_POLLABLE_INPUT_STREAM(read->stream);
   for (std::size_t slice = 0; slice < kSlice;) {
     GError* error = nullptr;
-    gssize n = g_pollable_input_stream_read_nonblocking(stream, read->buffer.get(), read->want(), nullptr, &error);
+    gssize n = g_pollable_input_stream_read_nonblocking(stream, buffer, read->want(), nullptr, &error);
     if (n < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
       g_error_free(error);
       return resume_from(g_pollable_input_stream_create_source(stream, nullptr), std::move(read));
     }
     if (n < 0) return read->fail(error);
     if (n == 0) return read->sink.end(std::nullopt);
-    if (!read->take(static_cast<std::size_t>(n))) return;
+    if (!read->take(buffer, static_cast<std::size_t>(n))) return;
     slice += static_cast<std::size_t>(n);
   }
   GSource* idle = g_idle_source_new();
