@@ -337,6 +337,28 @@ TEST_F(Check, ABodyIsReadWithinTheLimitAndMayArriveLater) {
   expect_reject(answers, "Command version not allowed by ACL");
 }
 
+// A JSON body is parsed as it arrives: the piece that shows it is no JSON
+// gets the answer, and the reading stops there.
+TEST_F(Check, ABodyThatIsNoJsonIsAnsweredAtThePieceThatShowsIt) {
+  RecordedBody body;
+  std::vector<HttpResponse> answers;
+  CheckEnvironment e = env();
+  check_scheme_request(e, "main", "POST", uri("version"), headers(kOtherSite), body.source(),
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  ASSERT_EQ(body.asked, 1);
+  auto piece = [&](std::string_view text) {
+    return body.sink.piece({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  };
+  EXPECT_TRUE(piece(R"({"a":[1,)"));
+  EXPECT_TRUE(answers.empty());
+  EXPECT_FALSE(piece(R"(x]})"));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, 500);
+  std::string text(answers[0].body.begin(), answers[0].body.end());
+  EXPECT_TRUE(text.starts_with("JSON parse error at byte 8: ")) << text;
+  EXPECT_TRUE(dispatched_.empty());
+}
+
 TEST_F(Check, ABodyTheShellWillNotHoldOrCouldNotRead) {
   struct Case {
     BodyError error;
