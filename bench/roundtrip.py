@@ -7,7 +7,13 @@ kind in the same engine (bench/floor_window), in paired, alternated rounds:
   answers by evaluating runCallback.
 Prints minimum, median and spread of each rate and of each round's ratio.
 
-usage: roundtrip.py <quillmarsh built against http://127.0.0.1:PORT/> <floor> [rounds]"""
+With --cpus, the whole run (display, sites, programs and their engines) is
+held to those CPUs. On one CPU a round trip costs what its processes spend,
+not how long they take to wake each other, and the spread falls from tens
+of per cent to a few.
+
+usage: roundtrip.py [--cpus LIST] <quillmarsh built against http://127.0.0.1:PORT/> <floor> [rounds]
+  LIST: CPU numbers, such as 3 or 2,3"""
 
 import os
 import statistics
@@ -29,8 +35,13 @@ def run_page(session, binary, args, page, kind="roundtrip", timeout=180):
 
 
 def main():
-    program, floor = sys.argv[1], sys.argv[2]
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    args = sys.argv[1:]
+    if args[:1] == ["--cpus"]:
+        # Children inherit it: everything started from here runs there.
+        os.sched_setaffinity(0, {int(c) for c in args[1].split(",")})
+        args = args[2:]
+    program, floor = args[0], args[1]
+    rounds = int(args[2]) if len(args) > 2 else 5
     harness.adopt_orphans()
     s = harness.Session(program, None, "/tmp")
     url = s.hosted.origin + "/roundtrip.html#"
