@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <clocale>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -196,7 +195,7 @@ struct JsonBody::State {
   }
 };
 
-JsonBody::JsonBody() : state_(std::make_unique<State>()) {}
+JsonBody::JsonBody() = default;
 JsonBody::~JsonBody() = default;
 JsonBody::JsonBody(JsonBody&&) noexcept = default;
 JsonBody& JsonBody::operator=(JsonBody&&) noexcept = default;
@@ -206,6 +205,8 @@ bool JsonBody::feed(std::span<const std::uint8_t> piece) {
 }
 
 bool JsonBody::feed(std::string_view piece) {
+  // The parser is made with the first piece: a raw or empty body never pays for one.
+  if (!state_) state_ = std::make_unique<State>();
   State& s = *state_;
   if (!s.error.empty()) return false;
   s.seen += piece.size();
@@ -214,6 +215,7 @@ bool JsonBody::feed(std::string_view piece) {
 }
 
 std::expected<Json, std::string> JsonBody::finish() {
+  if (!state_) return Json::object();
   State& s = *state_;
   if (s.error.empty() && s.seen == 0) return Json::object();
   if (s.error.empty() && !s.started) {
