@@ -35,11 +35,24 @@
         return
       }
       const { contentType, data } = processed
-      const headers = new Headers((options && options.headers) || {})
-      headers.set('Content-Type', contentType)
-      headers.set('Norva-Callback', callback)
-      headers.set('Norva-Error', error)
-      headers.set('Norva-Invoke-Key', invokeKey)
+      const extraHeaders = options && options.headers
+      let headers
+      if (extraHeaders) {
+        headers = new Headers(extraHeaders)
+        headers.set('Content-Type', contentType)
+        headers.set('Norva-Callback', callback)
+        headers.set('Norva-Error', error)
+        headers.set('Norva-Invoke-Key', invokeKey)
+      } else {
+        // The same request as from a Headers object, for a good deal less:
+        // fetch reads a plain record faster than it copies a Headers object.
+        headers = {
+          'Content-Type': contentType,
+          'Norva-Callback': String(callback),
+          'Norva-Error': String(error),
+          'Norva-Invoke-Key': invokeKey,
+        }
+      }
       fetch(window.__NORVA_INTERNALS__.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers })
         .then((response) => readAnswer(response, callback, error))
         .then(

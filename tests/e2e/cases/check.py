@@ -1,6 +1,8 @@
 """The page request check in the real engine, over both transports and from
 the hosted site and another one."""
 
+import re
+
 from harness import case, check, equal
 
 
@@ -63,10 +65,22 @@ def commands_without_the_prefix(s):
 @case
 def the_channel_fetch_reaches_its_group(s):
     s.start("probe:channel_fetch")
-    r = s.hosted.report(kind="channel_fetch")["results"]
+    report = s.hosted.report(kind="channel_fetch")
+    r = report["results"]
     equal(r["none"], {"ok": False, "error": "missing channel id header"}, "no header")
     equal(r["abc"], {"ok": False, "error": "missing channel id header"}, "abc")
     equal(r["number"], {"ok": False, "error": "data not found"}, "a number")
+    equal(r["collide"], {"ok": False, "error": "data not found"}, "extra headers in other cases")
+    sent = report["headersSent"]
+    equal(sorted(sent["none"][0]), ["content-type", "norva-callback", "norva-error", "norva-invoke-key"],
+          "no extra headers: the bridge's four")
+    collide = sent["collide"][0]
+    equal(sorted(collide), ["content-type", "norva-callback", "norva-channel-id", "norva-error", "norva-invoke-key",
+                            "x-extra"], "extra headers join the bridge's")
+    equal((collide["content-type"], collide["x-extra"], collide["norva-channel-id"]), ("application/json", "y", "12345"),
+          "the bridge's content type replaces the page's")
+    check(collide["norva-error"] != "7" and re.match(r"^\d+$", collide["norva-error"]), "the bridge's error identifier")
+    equal(collide["norva-invoke-key"], sent["none"][0]["norva-invoke-key"], "the bridge's key")
 
 
 @case

@@ -208,13 +208,19 @@ probes.channel_fetch = async function () {
     ['none', undefined],
     ['abc', { 'Norva-Channel-Id': 'abc' }],
     ['number', { 'Norva-Channel-Id': '12345' }],
+    // Extra headers that name the bridge's own in other cases: the bridge's values replace them.
+    ['collide', { 'norva-channel-id': '12345', 'content-type': 'text/plain', 'norva-error': '7',
+                  'NORVA-INVOKE-KEY': 'x', 'X-Extra': 'y' }],
   ];
   const results = {};
+  const headersSent = {};
   for (const [name, headers] of cases) {
+    const before = sent.length;
     const r = await settle(N().invoke('plugin:__NORVA_CHANNEL__|fetch', null, headers ? { headers: headers } : undefined));
     results[name] = r;
+    headersSent[name] = sent.slice(before).map((x) => x.headers);
   }
-  report('channel_fetch', { results: results });
+  report('channel_fetch', { results: results, headersSent: headersSent });
 };
 
 probes.wrong_key = async function () {
