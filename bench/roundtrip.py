@@ -2,7 +2,9 @@
 kind in the same engine (bench/floor_window), in paired, alternated rounds:
 - invoke over the custom scheme, against the bridge's own request (its URL
   form, headers, body and CORS answers) to a bare handler, and against a
-  bare custom-scheme echo;
+  bare custom-scheme echo; between them, the same request from the bare
+  page's code to the program's own handler, which parts the handler's cost
+  from the page script's;
 - invoke over the fallback, against a bare script message handler that
   answers by evaluating runCallback.
 Prints minimum, median and spread of each rate and of each round's ratio.
@@ -45,12 +47,12 @@ def main():
     harness.adopt_orphans()
     s = harness.Session(program, None, "/tmp")
     url = s.hosted.origin + "/roundtrip.html#"
-    rates = {m: [] for m in ("scheme", "bare", "echo", "fallback", "barepost")}
+    rates = {m: [] for m in ("scheme", "rawipc", "bare", "echo", "fallback", "barepost")}
     try:
         for i in range(rounds):
             # Alternate which side goes first, so drift on the machine falls on both.
-            order = [("scheme", program, ()), ("bare", floor, (url + "bare",)), ("echo", floor, (url + "echo",)),
-                     ("fallback", program, ()), ("barepost", floor, (url + "barepost",))]
+            order = [("scheme", program, ()), ("rawipc", program, ()), ("bare", floor, (url + "bare",)),
+                     ("echo", floor, (url + "echo",)), ("fallback", program, ()), ("barepost", floor, (url + "barepost",))]
             if i % 2:
                 order.reverse()
             for mode, binary, args in order:
@@ -60,15 +62,17 @@ def main():
     left = harness.survivors()
     if left:
         sys.exit("processes left running after the benchmark:\n" + "\n".join(f"  {pid} {c}" for pid, c in left))
-    for mode, label in (("scheme", "invoke, custom scheme"), ("bare", "floor: bridge request, bare handler"),
+    for mode, label in (("scheme", "invoke, custom scheme"),
+                        ("rawipc", "the bridge's request, program's handler"), ("bare", "floor: bridge request, bare handler"),
                         ("echo", "floor: bare scheme echo"), ("fallback", "invoke, fallback"),
                         ("barepost", "floor: bare message handler, evaluated reply")):
-        print(f"{label:46s} {summary(rates[mode], 'round trips/s')}")
-    for a, b in (("scheme", "bare"), ("scheme", "echo"), ("fallback", "barepost")):
+        print(f"{label:48s} {summary(rates[mode], 'round trips/s')}")
+    for a, b in (("scheme", "bare"), ("scheme", "echo"), ("rawipc", "bare"), ("scheme", "rawipc"),
+                 ("fallback", "barepost")):
         ratios = [x / y for x, y in zip(rates[a], rates[b])]
         print(f"ratio {a} / {b:9s} per round: {summary(ratios, 'x')}")
     print(f"call time, median: scheme {1000 / statistics.median(rates['scheme']):.3f} ms, "
-          f"bare {1000 / statistics.median(rates['bare']):.3f} ms, echo {1000 / statistics.median(rates['echo']):.3f} ms, "
+          f"rawipc {1000 / statistics.median(rates['rawipc']):.3f} ms, bare {1000 / statistics.median(rates['bare']):.3f} ms, echo {1000 / statistics.median(rates['echo']):.3f} ms, "
           f"fallback {1000 / statistics.median(rates['fallback']):.3f} ms, "
           f"barepost {1000 / statistics.median(rates['barepost']):.3f} ms")
 
