@@ -45,7 +45,7 @@ std::optional<check::WebViewHandle> RequestRoad::find_webview(std::string_view l
 }
 
 void RequestRoad::scheme_request(platform::SchemeRequest request, platform::SchemeResponder respond) {
-  check::check_scheme_request(env_, request.webview_label, request.method, request.uri, request.headers,
+  check::check_scheme_request(env_, request.webview_label, request.method, request.uri, std::move(request.headers),
                               request.body, std::move(respond));
 }
 

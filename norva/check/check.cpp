@@ -93,7 +93,7 @@ void check_admitted(const CheckEnvironment& env, const WebViewHandle& webview, P
 }
 
 void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
-                          std::string_view uri, const Headers& headers, const BodySource& body,
+                          std::string_view uri, Headers headers, const BodySource& body,
                           HttpResponder respond) {
   if (method == "OPTIONS") return respond(bridge::scheme_options_answer());
   if (method != "POST") return respond(bridge::scheme_text_answer(405, std::string(kMethodNotAllowed)));
@@ -101,7 +101,7 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
   std::optional<WebViewHandle> webview = env.find_webview ? env.find_webview(webview_label) : std::nullopt;
   if (!webview) return respond(bridge::scheme_text_answer(500, std::string(kNoWebView)));
 
-  auto head = read_scheme_head(uri, headers);
+  auto head = read_scheme_head(uri, std::move(headers));
   if (!head) return respond(bridge::scheme_text_answer(500, std::move(head.error())));
 
   // The key before the body: a request that is not genuine is dropped
@@ -153,9 +153,9 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
 }
 
 void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
-                          std::string_view uri, const Headers& headers, std::string_view body,
+                          std::string_view uri, Headers headers, std::string_view body,
                           HttpResponder respond) {
-  check_scheme_request(env, webview_label, method, uri, headers, body_in_memory(body), std::move(respond));
+  check_scheme_request(env, webview_label, method, uri, std::move(headers), body_in_memory(body), std::move(respond));
 }
 
 void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,

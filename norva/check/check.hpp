@@ -82,11 +82,11 @@ struct CheckEnvironment {
 // through respond, at most once, and a wrong bridge key gets none; the body
 // may be read after the call returns, so env must outlive the read.
 void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
-                          std::string_view uri, const Headers& headers, const BodySource& body,
+                          std::string_view uri, Headers headers, const BodySource& body,
                           HttpResponder respond);
 // The same with a body already in memory.
 void check_scheme_request(const CheckEnvironment& env, std::string_view webview_label, std::string_view method,
-                          std::string_view uri, const Headers& headers, std::string_view body,
+                          std::string_view uri, Headers headers, std::string_view body,
                           HttpResponder respond);
 
 // A fallback message from the frame whose address is page_address: answered

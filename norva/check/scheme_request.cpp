@@ -1,6 +1,7 @@
 #include "norva/check/scheme_request.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "norva/check/media_type.hpp"
 #include "norva/ipc/json_body.hpp"
@@ -61,12 +62,51 @@ std::string_view request_path(std::string_view uri) {
   return uri.substr(0, uri.find_first_of("?#"));
 }
 
+// The last reading of one request field, kept per thread. A page sends the
+// same origin, content type and command again and again, and each reading
+// is a function of its text alone; on a road that runs between the
+// engine's own work, reading it again costs mostly cold code.
+template <typename Value>
+struct LastReading {
+  std::string text;
+  std::optional<Value> value;
+
+  template <typename Read>
+  const Value& of(std::string_view input, Read read) {
+    if (!value || text != input) {
+      value.reset();  // a reading that throws leaves nothing stale behind
+      text.assign(input);
+      value.emplace(read(input));
+    }
+    return *value;
+  }
+};
+
 // The path without its first character, percent-decoded; bytes that are
 // not UTF-8 become U+FFFD.
 std::string command_address(std::string_view uri) {
-  std::string_view path = request_path(uri);
-  if (!path.empty()) path.remove_prefix(1);
-  return utf8_with_replacement(percent_decode(path));
+  thread_local LastReading<std::string> last;
+  return last.of(request_path(uri), [](std::string_view path) {
+    if (!path.empty()) path.remove_prefix(1);
+    return utf8_with_replacement(percent_decode(path));
+  });
+}
+
+// What the content type says of the body: nothing readable, a kind, or a
+// type this road does not take.
+struct TypeReading {
+  bool readable = false;
+  std::optional<BodyKind> kind;
+  std::string refusal;  // when readable but without a kind
+};
+
+TypeReading read_content_type(std::string_view type_text) {
+  auto type = parse_media_type(type_text);
+  if (!type) return {};
+  std::string essence = type->essence();
+  if (essence == kOctetStream) return {true, BodyKind::Bytes, {}};
+  if (essence == kJson) return {true, BodyKind::Json, {}};
+  return {true, std::nullopt, "content type " + type->text() + " is not implemented"};
 }
 
 }  // namespace
@@ -75,7 +115,7 @@ bool is_header_text(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 32 && c <= 126); });
 }
 
-std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view uri, const Headers& headers) {
+std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view uri, Headers headers) {
   SchemeRequestHead head;
   PageRequest& request = head.request;
 
@@ -83,8 +123,9 @@ std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view 
 
   const std::string* content_type = find_header(headers, "content-type");
   std::string_view type_text = content_type && is_header_text(*content_type) ? *content_type : kOctetStream;
-  auto type = parse_media_type(type_text);
-  if (!type) return std::unexpected(std::string("unknown content type"));
+  thread_local LastReading<TypeReading> last_type;
+  const TypeReading& type = last_type.of(type_text, read_content_type);
+  if (!type.readable) return std::unexpected(std::string("unknown content type"));
 
   auto key = text_header(headers, kInvokeKey);
   if (!key) return std::unexpected(key.error());
@@ -92,9 +133,10 @@ std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view 
 
   auto origin = text_header(headers, kOrigin);
   if (!origin) return std::unexpected(origin.error());
-  auto page = Url::parse(*origin);
+  thread_local LastReading<std::expected<Url, std::string>> last_origin;
+  const auto& page = last_origin.of(*origin, [](std::string_view text) { return Url::parse(text); });
   if (!page) return std::unexpected(std::string(kOrigin.invalid));
-  request.page_address = std::move(*page);
+  request.page_address = *page;
 
   auto callback = number_header(headers, kCallback);
   if (!callback) return std::unexpected(callback.error());
@@ -105,22 +147,16 @@ std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view 
   request.error = *error;
 
   // The body's kind is known from the header alone; its bytes come later.
-  std::string essence = type->essence();
-  if (essence == kOctetStream) {
-    head.kind = BodyKind::Bytes;
-  } else if (essence == kJson) {
-    head.kind = BodyKind::Json;
-  } else {
-    return std::unexpected("content type " + type->text() + " is not implemented");
-  }
+  if (!type.kind) return std::unexpected(type.refusal);
+  head.kind = *type.kind;
 
-  request.headers = headers;
+  request.headers = std::move(headers);
   return head;
 }
 
-std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,
+std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, Headers headers,
                                                             std::string_view body) {
-  auto head = read_scheme_head(uri, headers);
+  auto head = read_scheme_head(uri, std::move(headers));
   if (!head) return std::unexpected(head.error());
   if (head->kind == BodyKind::Bytes) {
     head->request.body = Body(std::in_place_type<Bytes>, body.begin(), body.end());

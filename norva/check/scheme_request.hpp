@@ -32,10 +32,10 @@ struct SchemeRequestHead {
 
 // Every part but the body's bytes; a media type other than
 // "application/octet-stream" and "application/json" fails here.
-std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view uri, const Headers& headers);
+std::expected<SchemeRequestHead, std::string> read_scheme_head(std::string_view uri, Headers headers);
 
 // Both halves at once, for a body already in memory.
-std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, const Headers& headers,
+std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri, Headers headers,
                                                             std::string_view body);
 
 // A header value counts as text when each byte is a tab or lies in 32..126.
