@@ -83,6 +83,41 @@ struct BodyRead {
   }
 };
 
+// The buffer a dispatch reads into: the thread's own, reused, so that a
+// read lands in warm memory and what runs below it keeps to the warm end
+// of the stack (a buffer on the stack put every call under it 64 KiB
+// deeper). A dispatch nested in a sink, under a command that runs a main
+// loop of its own, finds it taken and reads into one of its own.
+class ReadBuffer {
+ public:
+  ReadBuffer() {
+    thread_local Shared shared;
+    if (!shared.taken) {
+      shared.taken = true;
+      held_ = &shared;
+      data_ = shared.data.get();
+    } else {
+      own_.reset(new std::uint8_t[BodyRead::kPiece]);
+      data_ = own_.get();
+    }
+  }
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  ~ReadBuffer() {
+    if (held_) held_->taken = false;
+  }
+  std::uint8_t* data() const { return data_; }
+
+ private:
+  struct Shared {
+    std::unique_ptr<std::uint8_t[]> data{new std::uint8_t[BodyRead::kPiece]};  // not zeroed: reads overwrite it
+    bool taken = false;
+  };
+  Shared* held_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> own_;
+  std::uint8_t* data_;
+};
+
 // How much one dispatch reads before it lets the window run.
 constexpr std::size_t kSlice = std::size_t{2} << 20;
 
@@ -121,9 +156,8 @@ void pump(std::shared_ptr<BodyRead> read) {
                               new std::shared_ptr<BodyRead>(std::move(read)));
     return;
   }
-  // Each dispatch reads into a buffer of its own, which a nested one
-  // cannot overwrite.
-  std::uint8_t buffer[BodyRead::kPiece];
+  ReadBuffer lease;
+  std::uint8_t* buffer = lease.data();
   auto* stream = G_POLLABLE_INPUT_STREAM(read->stream);
   for (std::size_t slice = 0; slice < kSlice;) {
     GError* error = nullptr;
