@@ -71,6 +71,8 @@ TEST(ReadSchemeRequest, FailsWithTheFirstFailingPartsMessage) {
       {"error id not text", {{"Norva-Error", "\x80"}}, "", "Norva error header value must be a string"},
       {"error id before body", {{"Norva-Error", "x"}}, "{", "Norva error header value must be a numeric string"},
       {"text/html", {{"Content-Type", "text/html"}}, "", "content type text/html is not implemented"},
+      {"unsupported type after the error id", {{"Content-Type", "text/html"}, {"Norva-Error", std::nullopt}}, "",
+       "missing Norva-Error header"},
       {"*/*", {{"Content-Type", "*/*"}}, "", "content type */* is not implemented"},
       {"parameters shown", {{"Content-Type", "Text/Plain; Charset=utf-8"}}, "",
        "content type text/plain; charset=utf-8 is not implemented"},
