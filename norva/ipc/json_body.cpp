@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 #include <locale.h>
 #include <vector>
 
@@ -70,9 +72,7 @@ class Builder {
     return true;
   }
   bool on_string(bj::string_view s, std::size_t, error_code&) {
-    text_.append(s.data(), s.size());
-    put(Json(std::move(text_)));
-    text_ = std::string();
+    put(Json(take_text(s)));
     return true;
   }
   bool on_key_part(bj::string_view s, std::size_t, error_code&) {
@@ -80,10 +80,8 @@ class Builder {
     return true;
   }
   bool on_key(bj::string_view s, std::size_t, error_code&) {
-    text_.append(s.data(), s.size());
     // A repeated key: the later value replaces the earlier.
-    slot_ = &(*open_.back())[std::move(text_)];
-    text_ = std::string();
+    slot_ = &(*open_.back())[take_text(s)];
     return true;
   }
   bool on_number_part(bj::string_view s, error_code&) {
@@ -105,6 +103,13 @@ class Builder {
   bool on_comment(bj::string_view, error_code&) { return true; }
 
  private:
+  // The string or key gathered so far with its last part; moved out, not
+  // copied, and the gathering starts afresh.
+  std::string take_text(bj::string_view last) {
+    text_.append(last.data(), last.size());
+    return std::exchange(text_, std::string());
+  }
+
   std::vector<Json*> open_;
   Json* slot_ = nullptr;  // where an object's next value goes
   std::string text_;      // the string or key being read
