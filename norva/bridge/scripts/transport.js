@@ -7,18 +7,26 @@
   // One way: once the custom scheme failed, the page keeps the fallback.
   let customProtocolIpcFailed = false
 
-  function readAnswer(response, callback, error) {
-    const target = response.headers.get('Norva-Response') === 'ok' ? callback : error
+  // The answer's body, read as its content type says.
+  function readBody(response) {
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
-    let body
-    if (contentType === 'application/json') {
-      body = response.json()
-    } else if (contentType === 'text/plain') {
-      body = response.text()
-    } else {
-      body = response.arrayBuffer()
+    if (contentType === 'application/json') return response.json()
+    if (contentType === 'text/plain') return response.text()
+    return response.arrayBuffer()
+  }
+
+  // A page sends the same command again and again: its address is built once.
+  let lastCmd
+  let lastUrl
+
+  function commandUrl(cmd) {
+    const convert = window.__NORVA_INTERNALS__.convertFileSrc
+    if (typeof cmd !== 'string') return convert(cmd, 'ipc')
+    if (cmd !== lastCmd) {
+      lastUrl = convert(cmd, 'ipc')
+      lastCmd = cmd
     }
-    return body.then((data) => [target, data])
+    return lastUrl
   }
 
   function sendIpcMessage(message) {
@@ -53,10 +61,14 @@
           'Norva-Invoke-Key': invokeKey,
         }
       }
-      fetch(window.__NORVA_INTERNALS__.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers })
-        .then((response) => readAnswer(response, callback, error))
+      let target
+      fetch(commandUrl(cmd), { method: 'POST', body: data, headers })
+        .then((response) => {
+          target = response.headers.get('Norva-Response') === 'ok' ? callback : error
+          return readBody(response)
+        })
         .then(
-          ([target, data]) => {
+          (data) => {
             window.__NORVA_INTERNALS__.runCallback(target, data)
           },
           (failure) => {
