@@ -6,7 +6,11 @@ kind in the same engine (bench/floor_window), in paired, alternated rounds:
   page's code to the program's own handler, which parts the handler's cost
   from the page script's;
 - invoke over the fallback, against a bare script message handler that
-  answers by evaluating runCallback.
+  answers by evaluating runCallback;
+- the page script's own cost: invoke against the same request from the bare
+  page's code, in alternating batches within one page of the program. Both
+  share one run, so this ratio holds to a per cent or two where the ratios
+  between runs move by several.
 Prints minimum, median and spread of each rate and of each round's ratio.
 
 With --cpus, the whole run (display, sites, programs and their engines) is
@@ -48,6 +52,7 @@ def main():
     s = harness.Session(program, None, "/tmp")
     url = s.hosted.origin + "/roundtrip.html#"
     rates = {m: [] for m in ("scheme", "rawipc", "bare", "echo", "fallback", "barepost")}
+    page_ratios = []
     try:
         for i in range(rounds):
             # Alternate which side goes first, so drift on the machine falls on both.
@@ -57,6 +62,8 @@ def main():
                 order.reverse()
             for mode, binary, args in order:
                 rates[mode].append(run_page(s, binary, args, "/roundtrip.html#" + mode)["rate"])
+            batches = run_page(s, program, (), "/roundtrip.html#interleave")["batches"]
+            page_ratios.append(statistics.median(batches["rawipc"]) / statistics.median(batches["invoke"]))
     finally:
         s.close()
     left = harness.survivors()
@@ -71,6 +78,7 @@ def main():
                  ("fallback", "barepost")):
         ratios = [x / y for x, y in zip(rates[a], rates[b])]
         print(f"ratio {a} / {b:9s} per round: {summary(ratios, 'x')}")
+    print(f"ratio invoke / rawipc interleaved in one page, per round: {summary(page_ratios, 'x')}")
     print(f"call time, median: scheme {1000 / statistics.median(rates['scheme']):.3f} ms, "
           f"rawipc {1000 / statistics.median(rates['rawipc']):.3f} ms, bare {1000 / statistics.median(rates['bare']):.3f} ms, echo {1000 / statistics.median(rates['echo']):.3f} ms, "
           f"fallback {1000 / statistics.median(rates['fallback']):.3f} ms, "
