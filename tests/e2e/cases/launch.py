@@ -31,7 +31,8 @@ def a_window_that_cannot_be_made_stops_the_start(s):
         m = failed_start(s, "quillmarsh_broken_window", args=[how])
         equal(m["thread"], "main", f"{how}: thread")
         equal(m["message"], "Failed to setup app: " + error, f"{how}: message")
-        check(m["file"].endswith(".cpp"), f"{how}: a source position, got {m['file']!r}")
+        check(m["file"].endswith(".cpp") and not m["file"].startswith("/"),
+              f"{how}: a source position within the tree, got {m['file']!r}")
     r = s.display.run("xdotool", "search", "--name", "^Quillmarsh$")
     equal(r.stdout.strip(), "", "no window was shown")
 
