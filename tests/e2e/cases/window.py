@@ -3,7 +3,6 @@ web process, and how the program ends."""
 
 import os
 import signal
-import time
 
 from harness import case, check, equal
 
@@ -26,9 +25,8 @@ def cannot_be_made_smaller_than_its_minimum(s):
     s.start("window.html")
     s.hosted.report(kind="loaded")
     wid = s.window_id()
+    # The size asked for is below the minimum: the page sees the minimum.
     s.display.run("xdotool", "windowsize", "--sync", wid, "600", "400")
-    time.sleep(1.0)
-    s.display.run("xdotool", "windowsize", "--sync", wid, "1100", "750")
     r = s.hosted.report(kind="resized")
     check(r["width"] >= 1024 and r["height"] >= 700, f"page size {r} went below 1024 x 700")
 
@@ -38,7 +36,7 @@ def keeps_cookies_and_local_storage_across_runs(s):
     first = s.start("storage.html")
     r = s.hosted.report(kind="storage")
     equal(r["local"], None, "local storage on the first run")
-    time.sleep(1.0)
+    # Closed at once: what the page stored must not wait on a timer to be kept.
     s.xtool("close", s.window_id())
     equal(first.wait(), 0, "exit status")
     second = s.start("storage.html")
