@@ -86,6 +86,12 @@ class KeyWatch {
  public:
   KeyWatch(std::vector<std::string> echoable, std::string_view mismatch_line)
       : echoable_(std::move(echoable)), mismatch_line_(mismatch_line) {
+    // A part may come back inside a JSON string, where the last digit of an
+    // escape ("\u0000") runs on into the text after it.
+    std::size_t given = echoable_.size();
+    for (std::size_t i = 0; i < given; ++i) {
+      echoable_.push_back(nlohmann::json(echoable_[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
     for (std::string& part : echoable_) part = lower(part);
   }
 
