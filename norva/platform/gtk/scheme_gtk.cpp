@@ -54,6 +54,11 @@ struct BodyRead {
 
   static constexpr std::size_t kPiece = std::size_t{64} << 10;
 
+  // A buffer for one piece, not zeroed: every read overwrites it.
+  static std::unique_ptr<std::uint8_t[]> new_piece() {
+    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kPiece]);
+  }
+
   BodyRead(GInputStream* s, std::size_t l, BodySink k)
       : stream(s),
         limit(l),
@@ -97,7 +102,7 @@ class ReadBuffer {
       held_ = &shared;
       data_ = shared.data.get();
     } else {
-      own_.reset(new std::uint8_t[BodyRead::kPiece]);
+      own_ = BodyRead::new_piece();
       data_ = own_.get();
     }
   }
@@ -110,7 +115,7 @@ class ReadBuffer {
 
  private:
   struct Shared {
-    std::unique_ptr<std::uint8_t[]> data{new std::uint8_t[BodyRead::kPiece]};  // not zeroed: reads overwrite it
+    std::unique_ptr<std::uint8_t[]> data = BodyRead::new_piece();
     bool taken = false;
   };
   Shared* held_ = nullptr;
@@ -151,7 +156,7 @@ void pump(std::shared_ptr<BodyRead> read) {
   if (!read->pollable) {
     // A stream that cannot say when it is readable is read asynchronously.
     BodyRead* r = read.get();
-    if (!r->buffer) r->buffer.reset(new std::uint8_t[BodyRead::kPiece]);  // not zeroed: every read overwrites it
+    if (!r->buffer) r->buffer = BodyRead::new_piece();
     g_input_stream_read_async(r->stream, r->buffer.get(), r->want(), G_PRIORITY_DEFAULT, nullptr, on_body_read,
                               new std::shared_ptr<BodyRead>(std::move(read)));
     return;
