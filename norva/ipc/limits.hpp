@@ -11,4 +11,11 @@ namespace norva {
 // shell's process hold gigabytes.
 inline constexpr std::size_t kMaxRequestBytes = std::size_t{512} << 20;  // 512 MiB
 
+// What the requests in flight may hold together in the window's process,
+// text and parsed values and open requests alike (see budget.hpp). A file of
+// tens of MiB sent as an array of numbers in a JSON payload parses to
+// several hundred MiB; four times the request limit leaves room for it,
+// and for one request just under the limit, on a machine of a few GiB.
+inline constexpr std::size_t kRequestBudgetBytes = std::size_t{2} << 30;  // 2 GiB
+
 }  // namespace norva
