@@ -376,6 +376,7 @@ class Session:
         self.home = tempfile.mkdtemp(prefix="quillmarsh-e2e-")
         self.programs = []
         self.helpers = []
+        self.build = self.cmake = None
 
     def helper(self, args, env=None):
         """Another program on the display, ended with the session."""

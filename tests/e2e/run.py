@@ -1,4 +1,6 @@
-"""Runs end-to-end cases: `run.py --list`, or `run.py <case> --program P --tools T`."""
+"""Runs end-to-end cases: `run.py --list`, or `run.py <case> --program P --tools T
+[--build B --cmake C]` (the build folder and the cmake that made it, for the
+cases that install it)."""
 
 import argparse
 import importlib
@@ -35,6 +37,8 @@ def main():
     ap.add_argument("--list", action="store_true")
     ap.add_argument("--program")
     ap.add_argument("--tools")
+    ap.add_argument("--build")
+    ap.add_argument("--cmake")
     ap.add_argument("--artifacts", default=os.path.join(os.getcwd(), "e2e-artifacts"))
     a = ap.parse_args()
     load()
@@ -44,6 +48,7 @@ def main():
     fn = CASES[a.name]
     harness.adopt_orphans()
     s = harness.Session(a.program, a.tools, a.artifacts)
+    s.build, s.cmake = a.build, a.cmake
     failed = False
     try:
         fn(s)

@@ -4,7 +4,10 @@
 // so it runs in that frame's document and nowhere else.
 
 #include <atomic>
+#include <expected>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "norva/ipc/limits.hpp"
 #include "norva/platform/gtk/extension/protocol.hpp"
@@ -13,8 +16,18 @@
 namespace norva::platform::gtk {
 namespace {
 
-constexpr const char* kExtensionDir = NORVA_WEB_EXTENSION_DIR;
-constexpr const char* kExtensionFile = NORVA_WEB_EXTENSION_DIR "/norva-web-extension.so";
+// The extension's folder sits beside the program's own file (links
+// resolved), in the build tree as where it is installed, so a tree moved as
+// a whole still runs.
+const std::expected<std::string, std::string>& extension_dir() {
+  static const auto dir = []() -> std::expected<std::string, std::string> {
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::unexpected("the program's own location is unknown: " + error.message());
+    return (program.parent_path() / NORVA_WEB_EXTENSION_FOLDER).string();
+  }();
+  return dir;
+}
 
 // A message waiting for its answer. It is answered once, on the main thread;
 // one dropped unanswered gets an empty reply, which the extension ignores.
@@ -106,12 +119,16 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 }  // namespace
 
 std::expected<void, std::string> web_extension_ready() {
-  if (g_file_test(kExtensionFile, G_FILE_TEST_IS_REGULAR)) return {};
-  return std::unexpected(std::string("the web process extension is missing: ") + kExtensionFile);
+  const auto& dir = extension_dir();
+  if (!dir) return std::unexpected(dir.error());
+  std::string file = *dir + "/" NORVA_WEB_EXTENSION_FILE;
+  if (g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) return {};
+  return std::unexpected("the web process extension is missing: " + file);
 }
 
 void use_web_extension(WebKitWebContext* context, const WebViewSpec& spec) {
-  webkit_web_context_set_web_extensions_directory(context, kExtensionDir);
+  // Windows are made only once web_extension_ready() has found it.
+  if (const auto& dir = extension_dir()) webkit_web_context_set_web_extensions_directory(context, dir->c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
       context, g_variant_new(wire::kInitType, spec.message_handler_name.c_str(),
                              static_cast<guint64>(kMaxRequestBytes)));

@@ -12,7 +12,7 @@ REPORT = re.compile(r"thread '(?P<thread>[^']*)' \((?P<number>\d+)\) failed at "
 
 
 def failed_start(s, program, args=()):
-    p = s.start("window.html", program=s.tool(program), args=args)
+    p = s.start("window.html", program=program, args=args)
     status = p.wait(30)
     equal(status, -signal.SIGABRT, "exit status: an abort")
     err = p.own_stderr() + "\n"
@@ -28,7 +28,7 @@ def a_window_that_cannot_be_made_stops_the_start(s):
         ("label", "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."),
         ("data", "data URLs are not supported without the `webview-data-url` feature."),
     ]:
-        m = failed_start(s, "quillmarsh_broken_window", args=[how])
+        m = failed_start(s, s.tool("quillmarsh_broken_window"), args=[how])
         equal(m["thread"], "main", f"{how}: thread")
         equal(m["message"], "Failed to setup app: " + error, f"{how}: message")
         check(m["file"].endswith(".cpp") and not m["file"].startswith("/"),
@@ -39,7 +39,7 @@ def a_window_that_cannot_be_made_stops_the_start(s):
 
 @case
 def a_context_build_that_fails_stops_the_start_on_its_thread(s):
-    m = failed_start(s, "quillmarsh_broken_context")
+    m = failed_start(s, s.tool("quillmarsh_broken_context"))
     equal(m["thread"], "generated norva context creation", "thread")
     equal((m["file"], m["line"], m["column"]), ("src/main/main.cpp", "8", "14"), "source position")
     prefix = "called `Result::unwrap()` on an `Err` value: "
