@@ -5,6 +5,7 @@ X server."""
 
 import json
 import os
+import shutil
 import subprocess
 
 from harness import case, check, equal
@@ -102,6 +103,30 @@ def theme_light_forces_the_light_variant(s):
     for theme, expected in [("light", light), ("dark", dark), (None, dark)]:
         got = probe(s, {"label": "w", "theme": theme})
         equal(got["w"]["background"], expected, f"background with theme {theme}")
+
+
+def decimal_comma_locale(s):
+    """The environment of a German locale, whose numbers take a decimal
+    comma, made with localedef when the system lacks it."""
+    check(shutil.which("localedef") is not None, "localedef is not installed (scripts/setup.sh)")
+    folder = os.path.join(s.home, "locales")
+    os.makedirs(folder, exist_ok=True)
+    r = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", os.path.join(folder, "de_DE.UTF-8")],
+                       capture_output=True, text=True, timeout=60)
+    check(r.returncode == 0, f"localedef failed ({r.returncode}): {r.stderr}")
+    env = {"LOCPATH": folder, "LC_ALL": "de_DE.UTF-8"}
+    point = subprocess.run(["locale", "decimal_point"], env=dict(os.environ, **env), capture_output=True, text=True)
+    equal(point.stdout.strip(), ",", "the decimal point of the made locale")
+    return env
+
+
+@case
+def background_colour_holds_under_a_decimal_comma_locale(s):
+    colour = [10, 20, 30, 128]
+    for env in [{}, decimal_comma_locale(s)]:
+        got = probe(s, {"label": "w", "backgroundColor": colour}, env=env)["w"]
+        equal((got["background"], got["alpha"]), ([10, 20, 30], 128),
+              f"background under {env.get('LC_ALL', 'C.UTF-8')}")
 
 
 @case

@@ -2,7 +2,7 @@
 // per argument) on the display, waits until they are shown and prints, one
 // JSON line per window, what the X server holds for each: the window
 // manager's function hints, the window's place and size, and the
-// background colour its theme gives it.
+// background colour (and its alpha) its style gives it.
 //
 // With `--page <url>` before the settings, the windows load that page and
 // the probe stays until it is killed; with `--mock-media` as well, their web
@@ -79,7 +79,8 @@ nlohmann::json describe(GtkWindowImpl* w) {
           {"height", attributes.height},
           {"functions", motif_functions(dpy, xid)},
           {"background", {static_cast<int>(background.red * 255 + 0.5), static_cast<int>(background.green * 255 + 0.5),
-                          static_cast<int>(background.blue * 255 + 0.5)}}};
+                          static_cast<int>(background.blue * 255 + 0.5)}},
+          {"alpha", static_cast<int>(background.alpha * 255 + 0.5)}};
 }
 
 struct Probe {
