@@ -129,6 +129,66 @@ def background_colour_holds_under_a_decimal_comma_locale(s):
               f"background under {env.get('LC_ALL', 'C.UTF-8')}")
 
 
+# Two store identifiers and their text forms.
+STORE_ONE = [0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x69, 0x78, 0x87, 0x96, 0xa5, 0xb4, 0xc3, 0xd2, 0xe1, 0xf0]
+STORE_ONE_NAME = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"
+STORE_TWO = [0xde, 0xad, 0xbe, 0xef] * 4
+STORE_TWO_NAME = "deadbeef-dead-beef-dead-beefdeadbeef"
+
+
+def files_holding(folder, text, skip):
+    """The files under the folder, but not under those in skip, that hold
+    the text as the engine stores it (UTF-16 or UTF-8)."""
+    needles = [text.encode("utf-16-le"), text.encode()]
+    found = []
+    for root, dirs, files in os.walk(folder):
+        dirs[:] = [d for d in dirs if os.path.join(root, d) not in skip]
+        for name in files:
+            with open(os.path.join(root, name), "rb") as f:
+                body = f.read()
+            if any(n in body for n in needles):
+                found.append(os.path.relpath(os.path.join(root, name), folder))
+    return found
+
+
+@case
+def stores_of_their_own_keep_site_data_apart(s):
+    data = os.path.join(s.home, "probe", "data", "window-probe")  # the probe's application folder
+    own = os.path.join(s.home, "own-store")
+    windows = [  # label, settings, the store's folder
+        ("one", {"dataStoreIdentifier": STORE_ONE}, os.path.join(data, STORE_ONE_NAME)),
+        ("two", {"dataStoreIdentifier": STORE_TWO}, os.path.join(data, STORE_TWO_NAME)),
+        ("dir", {"dataDirectory": own}, own),
+        ("both", {"dataDirectory": own, "dataStoreIdentifier": STORE_ONE}, os.path.join(own, STORE_ONE_NAME)),
+        ("plain", {}, data),
+    ]
+    folders = [folder for _, _, folder in windows]
+    settings = [dict(x, label=label, title="store-" + label, url=f"{s.hosted.origin}/store.html?{label}")
+                for label, x, _ in windows]
+    for run, before in [("first", lambda label: None), ("second", lambda label: "kept-by-" + label)]:
+        p = subprocess.Popen([s.tool("window_probe"), "--page", "about:blank", *map(json.dumps, settings)],
+                             env=probe_env(s), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                             start_new_session=True)
+        s.helpers.append(p)
+        got = {}
+        for _ in windows:
+            r = s.hosted.report(kind="store", timeout=30)
+            got[r["name"]] = r["before"]
+        equal(got, {label: before(label) for label, _, _ in windows}, f"what each store held on the {run} run")
+        for label, _, _ in windows:
+            s.xtool("close", s.window_id("store-" + label))
+        equal(p.wait(30), 0, f"the probe's exit status on the {run} run")
+        equal(p.stderr.read(), "", f"the probe's standard error on the {run} run")
+        if run == "first":
+            for label, _, folder in windows:
+                mine = files_holding(folder, "kept-by-" + label, [f for f in folders if f != folder])
+                check(mine, f"{label}: its value is nowhere in {folder}")
+                for other, _, elsewhere in windows:
+                    if other != label:
+                        equal(files_holding(elsewhere, "kept-by-" + label, [f for f in folders if f != elsewhere]),
+                              [], f"{label}'s value in the store of {other}")
+
+
 @case
 def screen_capture_is_denied_while_camera_and_microphone_are_granted(s):
     # The engine's stand-in devices let the requests reach the shell; on a
