@@ -8,7 +8,7 @@ import os
 import shutil
 import subprocess
 
-from harness import case, check, equal
+from harness import case, check, equal, sanitizer_settings
 
 # The screen's work area as a window manager publishes it (the display is 1600 x 1200).
 AREA = (100, 50, 1200, 900)
@@ -22,6 +22,7 @@ def probe_env(s, env=None):
                "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config"),
                "XDG_CACHE_HOME": os.path.join(home, "cache"), "XDG_RUNTIME_DIR": s.home, "NO_AT_BRIDGE": "1",
                "LANG": "C.UTF-8"}
+    run_env.update(sanitizer_settings())
     run_env.update(env or {})
     return run_env
 
@@ -177,8 +178,7 @@ def stores_of_their_own_keep_site_data_apart(s):
         equal(got, {label: before(label) for label, _, _ in windows}, f"what each store held on the {run} run")
         for label, _, _ in windows:
             s.xtool("close", s.window_id("store-" + label))
-        equal(p.wait(30), 0, f"the probe's exit status on the {run} run")
-        equal(p.stderr.read(), "", f"the probe's standard error on the {run} run")
+        equal((p.wait(30), p.stderr.read()), (0, ""), f"the probe's exit status and standard error on the {run} run")
         if run == "first":
             for label, _, folder in windows:
                 mine = files_holding(folder, "kept-by-" + label, [f for f in folders if f != folder])
