@@ -282,6 +282,12 @@ class Display:
         return path
 
 
+def sanitizer_settings():
+    """The settings a sanitizer build reads, as this run has them, for a
+    program or tool the case starts in an environment of its own."""
+    return {k: os.environ[k] for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS") if k in os.environ}
+
+
 class Program:
     """The program under test, with a home of its own."""
 
@@ -301,10 +307,7 @@ class Program:
             "NO_AT_BRIDGE": "1",
             **(env or {}),
         }
-        # A sanitizer build reads its settings from these.
-        for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if k in os.environ:
-                env[k] = os.environ[k]
+        env.update(sanitizer_settings())
         for d in ("data", "cache", "config", "runtime"):
             os.makedirs(os.path.join(home, d), exist_ok=True)
         os.chmod(os.path.join(home, "runtime"), 0o700)

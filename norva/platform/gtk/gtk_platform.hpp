@@ -98,7 +98,7 @@ class GtkPlatform final : public Platform {
   }
 
  private:
-  WebKitWebContext* context_for(const WebViewSpec& spec, bool incognito);
+  WebKitWebContext* context_for(const WindowSettings& settings, const WebViewSpec& spec);
   const menu::AboutDetails* about_details() const { return main_menu_ ? main_menu_->about_details() : nullptr; }
 
   std::thread::id main_thread_;

@@ -39,6 +39,8 @@ int GtkPlatform::run(std::function<void()> on_launched) {
       this, nullptr);
   loop_ = g_main_loop_new(nullptr, FALSE);
   g_main_loop_run(loop_);
+  g_main_loop_unref(loop_);
+  loop_ = nullptr;
   return exit_status_;
 }
 

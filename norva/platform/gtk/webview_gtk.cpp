@@ -1,5 +1,9 @@
 // Web views, their web contexts and the shell's fixed behaviour around them.
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include "norva/platform/gtk/gtk_platform.hpp"
 
 #ifdef GDK_WINDOWING_X11
@@ -163,24 +167,76 @@ std::string GtkWebView::current_url() const {
   return uri ? uri : "";
 }
 
-WebKitWebContext* GtkPlatform::context_for(const WebViewSpec& spec, bool incognito) {
-  std::string key = incognito ? std::string("\x01") : spec.data_store_name;
+namespace {
+
+// The text form of a store identifier: 8-4-4-4-12 lower-case hex digits.
+std::string uuid_text(const std::array<std::uint8_t, 16>& id) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kDigits[id[i] >> 4];
+    out += kDigits[id[i] & 0xF];
+  }
+  return out;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+  gchar* joined = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+  std::string out = joined;
+  g_free(joined);
+  return out;
+}
+
+struct StoreFolders {
+  std::string data, cache;
+};
+
+// The folders of a window's site data. Without dataDirectory or
+// dataStoreIdentifier: the application's one store, named after its
+// identifier. A store identifier names a store of its own under the
+// application's folders, or under dataDirectory when both are given; with
+// dataDirectory everything the view keeps, its cache too, stays in there.
+StoreFolders store_folders(const WindowSettings& s, const WebViewSpec& spec) {
+  StoreFolders f;
+  if (s.data_directory) {
+    // A relative folder is taken from where the program was started.
+    gchar* absolute = g_canonicalize_filename(s.data_directory->c_str(), nullptr);
+    f.data = absolute;
+    g_free(absolute);
+  } else {
+    f.data = join(g_get_user_data_dir(), spec.data_store_name);
+    f.cache = join(g_get_user_cache_dir(), spec.data_store_name);
+  }
+  if (s.data_store_identifier) {
+    std::string name = uuid_text(*s.data_store_identifier);
+    f.data = join(f.data, name);
+    if (!f.cache.empty()) f.cache = join(f.cache, name);
+  }
+  if (f.cache.empty()) f.cache = join(f.data, "cache");
+  return f;
+}
+
+}  // namespace
+
+WebKitWebContext* GtkPlatform::context_for(const WindowSettings& s, const WebViewSpec& spec) {
+  StoreFolders folders;
+  if (!s.incognito) folders = store_folders(s, spec);
+  // Views of one store share its context.
+  std::string key = s.incognito ? std::string("\x01") : folders.data;
   if (auto it = contexts_.find(key); it != contexts_.end()) return it->second;
 
   WebKitWebsiteDataManager* data = nullptr;
-  if (incognito) {
+  if (s.incognito) {
     data = webkit_website_data_manager_new_ephemeral();
   } else {
-    gchar* base = g_build_filename(g_get_user_data_dir(), spec.data_store_name.c_str(), nullptr);
-    gchar* cache = g_build_filename(g_get_user_cache_dir(), spec.data_store_name.c_str(), nullptr);
-    data = webkit_website_data_manager_new("base-data-directory", base, "base-cache-directory", cache, nullptr);
+    data = webkit_website_data_manager_new("base-data-directory", folders.data.c_str(), "base-cache-directory",
+                                           folders.cache.c_str(), nullptr);
     // Cookies survive a restart only with persistent storage of their own.
-    gchar* cookies = g_build_filename(base, "cookies.sqlite", nullptr);
+    gchar* cookies = g_build_filename(folders.data.c_str(), "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies,
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_free(cookies);
-    g_free(base);
-    g_free(cache);
   }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
@@ -199,7 +255,7 @@ WebKitWebContext* GtkPlatform::context_for(const WebViewSpec& spec, bool incogni
 }
 
 WebKitWebView* GtkPlatform::make_webview(const WindowSettings& s, WebViewSpec* spec) {
-  WebKitWebContext* context = context_for(*spec, s.incognito);
+  WebKitWebContext* context = context_for(s, *spec);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& script : spec->scripts) {

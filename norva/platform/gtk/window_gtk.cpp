@@ -2,6 +2,7 @@
 // forgotten once GTK destroys them.
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +18,21 @@ void on_destroy(GtkWidget* widget, gpointer self) {
   static_cast<GtkPlatform*>(self)->window_destroyed(GTK_WINDOW(widget));
 }
 
+// A number as CSS reads it. GTK sets the locale from the environment at
+// start, and formatting that follows it (std::to_string, printf) writes a
+// decimal comma under many locales, which leaves the rule unparsable.
+std::string css_number(double value) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 void apply_background(GtkWidget* window, WebKitWebView* view, const Color& c) {
   GdkRGBA rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
   webkit_web_view_set_background_color(view, &rgba);
   GtkCssProvider* css = gtk_css_provider_new();
-  std::string rule = "window { background-color: rgba(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
-                     std::to_string(c.b) + "," + std::to_string(c.a / 255.0) + "); }";
+  std::string rule = "window { background-color: rgba(" + css_number(c.r) + "," + css_number(c.g) + "," +
+                     css_number(c.b) + "," + css_number(c.a / 255.0) + "); }";
   gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -103,8 +103,8 @@ def an_array_payload_goes_as_bytes_only_when_every_element_is_one(s):
         x = results[name]
         equal(x["sent"], [{"type": "application/octet-stream", "body": {"bytes": data}}], name + " sent")
         equal(x["error"], refused("plugin:window|set_title"), name + " answer")
-    for name, index, shown in [("too_big", 1, "300"), ("negative", 0, "-1"), ("fraction", 0, "1.5"),
-                               ("text", 0, "a"), ("numeric_text", 0, "7"), ("null", 1, "null"),
+    for name, index, shown in [("too_big", 1, "300"), ("over", 0, "256"), ("negative", 0, "-1"),
+                               ("fraction", 0, "1.5"), ("text", 0, "a"), ("numeric_text", 0, "7"), ("null", 1, "null"),
                                ("hole", 1, "undefined")]:
         x = results[name]
         equal(x["sent"], [], name + ": nothing sent")

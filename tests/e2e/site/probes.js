@@ -133,6 +133,7 @@ probes.array_payloads = async function () {
     ['bytes', [0, 127, 255]],
     ['empty', []],
     ['too_big', [1, 300]],
+    ['over', [256]],
     ['negative', [-1]],
     ['fraction', [1.5]],
     ['text', ['a']],

@@ -2,10 +2,11 @@
 // per argument) on the display, waits until they are shown and prints, one
 // JSON line per window, what the X server holds for each: the window
 // manager's function hints, the window's place and size, and the
-// background colour its theme gives it.
+// background colour (and its alpha) its style gives it.
 //
-// With `--page <url>` before the settings, the windows load that page and
-// the probe stays until it is killed; with `--mock-media` as well, their web
+// With `--page <url>` before the settings, the windows load that page, or
+// the absolute url their settings name, and the probe stays until it is
+// killed or its windows are closed; with `--mock-media` as well, their web
 // views see the engine's stand-in cameras, microphones and screens, so that
 // a page's capture requests reach the shell's permission handler.
 
@@ -79,24 +80,36 @@ nlohmann::json describe(GtkWindowImpl* w) {
           {"height", attributes.height},
           {"functions", motif_functions(dpy, xid)},
           {"background", {static_cast<int>(background.red * 255 + 0.5), static_cast<int>(background.green * 255 + 0.5),
-                          static_cast<int>(background.blue * 255 + 0.5)}}};
+                          static_cast<int>(background.blue * 255 + 0.5)}},
+          {"alpha", static_cast<int>(background.alpha * 255 + 0.5)}};
 }
 
+struct Shown {
+  GtkWindowImpl* window;
+  GtkWidget* widget;
+};
+
 struct Probe {
-  std::vector<GtkWindowImpl*> windows;
+  std::vector<Shown> windows;
   int idle_rounds = 0;
   bool stay = false;
 };
 
+// A closed window leaves the probe's list; the backend has forgotten it by
+// then, so it is found by its widget.
+void on_window_destroyed(GtkWidget* widget, gpointer data) {
+  std::erase_if(static_cast<Probe*>(data)->windows, [widget](const Shown& w) { return w.widget == widget; });
+}
+
 gboolean look(gpointer data) {
   auto* probe = static_cast<Probe*>(data);
-  for (GtkWindowImpl* w : probe->windows) {
-    if (!gtk_widget_get_mapped(GTK_WIDGET(w->gtk_window()))) return G_SOURCE_CONTINUE;
+  for (const Shown& w : probe->windows) {
+    if (!gtk_widget_get_mapped(w.widget)) return G_SOURCE_CONTINUE;
   }
   // A few rounds once mapped, so the window's own requests reach the server.
   if (++probe->idle_rounds < 5) return G_SOURCE_CONTINUE;
   gdk_display_sync(gdk_display_get_default());
-  for (GtkWindowImpl* w : probe->windows) std::cout << describe(w).dump() << "\n";
+  for (const Shown& w : probe->windows) std::cout << describe(w.window).dump() << "\n";
   std::cout.flush();
   if (probe->stay) return G_SOURCE_REMOVE;
   std::_Exit(0);
@@ -134,7 +147,7 @@ int main(int argc, char** argv) {
     }
     norva::platform::WebViewSpec spec;
     spec.label = settings->label;
-    spec.url = page;
+    spec.url = probe.stay && settings->url.kind == norva::PageAddress::Kind::External ? settings->url.value : page;
     spec.data_store_name = "window-probe";
     auto made = (*platform)->create_window(*settings, nullptr, std::move(spec));
     if (!made) {
@@ -147,8 +160,10 @@ int main(int argc, char** argv) {
       webkit_settings_set_enable_mock_capture_devices(view_settings, TRUE);
       webkit_settings_set_enable_media_stream(view_settings, TRUE);
     }
-    probe.windows.push_back(window);
+    probe.windows.push_back({window, GTK_WIDGET(window->gtk_window())});
+    g_signal_connect(window->gtk_window(), "destroy", G_CALLBACK(on_window_destroyed), &probe);
   }
   g_timeout_add(50, look, &probe);
+  (*platform)->on_last_window_closed([&platform] { (*platform)->exit(0); });
   return (*platform)->run({});
 }

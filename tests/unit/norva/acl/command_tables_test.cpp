@@ -73,8 +73,11 @@ TEST(CommandTables, OnlyTheseCommandsLackAHandler) {
   std::set<std::pair<std::string_view, std::string_view>> expected = {
       {"app", "register_listener"}, {"app", "remove_listener"},   {"webview", "internal_toggle_devtools"},
       {"window", "activity_name"},  {"window", "scene_identifier"}, {"window", "set_overlay_icon"},
+      {"tray", "get_by_id"},        {"tray", "new"},                {"tray", "remove_by_id"},
+      {"tray", "set_icon"},         {"tray", "set_icon_as_template"}, {"tray", "set_icon_with_as_template"},
+      {"tray", "set_menu"},         {"tray", "set_show_menu_on_left_click"}, {"tray", "set_temp_dir_path"},
+      {"tray", "set_title"},        {"tray", "set_tooltip"},        {"tray", "set_visible"},
   };
-  for (const CommandEntry& command : find_command_table("tray")->commands) expected.emplace("tray", command.name);
   EXPECT_EQ(unhandled, expected);
   EXPECT_EQ(unhandled.size(), 18u);
 }

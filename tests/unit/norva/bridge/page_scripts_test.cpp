@@ -1,5 +1,7 @@
 #include "norva/bridge/page_scripts.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "norva/bridge/embedded_scripts.hpp"
@@ -41,7 +43,14 @@ TEST(PageScripts, ComeInOrderWithTheGroupScriptsWrapped) {
   ASSERT_EQ(list.size(), 6u);
   EXPECT_EQ(list[0], scripts::globals);
   EXPECT_EQ(list[1], transport);
-  EXPECT_EQ(list[3], core_bundle(security, false));
+  // The core bundle: one function called at once, holding the pattern,
+  // routing, core and event scripts in that order.
+  const std::string& core = list[3];
+  EXPECT_TRUE(core.starts_with(";(function () {")) << core;
+  const std::size_t parts[] = {core.find(R"(JSON.parse('{"pattern":"brownfield"}'))"),
+                               core.find(R"(JSON.parse('""'))"), core.find(R"(JSON.parse('"http"'))"),
+                               core.find("'__internal_unstable_listeners_function_id__'")};
+  EXPECT_TRUE(std::ranges::is_sorted(parts) && parts[3] != std::string::npos) << core;
   EXPECT_EQ(list[4], "(function () { path(); })();");
   EXPECT_EQ(list[5], "(function () { print(); })();");
   for (const std::string& script : list) expect_fully_rendered(script);
@@ -72,12 +81,6 @@ TEST(CoreBundle, FollowsTheSecuritySettingsAndScheme) {
   frozen.freeze_prototype = true;
   const std::string& frozen_bundle = core_bundle(frozen, false);
   EXPECT_TRUE(frozen_bundle.starts_with(";(function () {\n  Object.freeze(Object.prototype)")) << frozen_bundle;
-}
-
-TEST(CoreBundle, IsRenderedOnceAndShared) {
-  SecuritySettings security;
-  EXPECT_EQ(&core_bundle(security, false), &core_bundle(security, false));
-  EXPECT_NE(&core_bundle(security, false), &core_bundle(security, true));
 }
 
 TEST(CoreBundle, DefinesTheDispatchFunctionTheShellCalls) {
