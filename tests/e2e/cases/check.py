@@ -97,6 +97,22 @@ def a_wrong_key_gets_no_answer_and_one_line(s):
 
 
 @case
+def requests_left_open_past_their_budget_end_oldest_first(s):
+    p = s.start("probe:open_requests", program=s.tool("quillmarsh_small_budget"))
+    r = s.hosted.report(kind="open_requests", timeout=30)
+    refused = {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}
+    equal(r["first"], refused, "before")
+    equal(r["within"], ["pending"] * 4, "within the budget no wrong key is answered")
+    # A network error, which no callback of the bridge sees; the newest stay open.
+    equal(r["past"], ["TypeError"] * 2 + ["pending"] * 4, "past the budget")
+    equal(r["after"], refused, "the next call")
+    equal(r["last"], r["past"], "after the next call")
+    lines = [l for l in p.own_stderr().splitlines() if l.strip()]
+    equal(len(lines), 6, f"one line per wrong key: {lines!r}")
+    check(all("bridge key did not match" in l for l in lines), f"standard error: {lines!r}")
+
+
+@case
 def large_bodies_under_and_over_the_limit(s):
     p = s.start("probe:large_bodies")
     r = s.hosted.report(kind="large_bodies", timeout=280)

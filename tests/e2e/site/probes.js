@@ -393,6 +393,31 @@ probes.wrong_key_large_body = async function () {
   report('wrong_key_large_body', { bad: bad.pending ? 'pending' : 'answered', after: after });
 };
 
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Wrong-key requests left open, one at a time so that they arrive in order:
+// four fit the test build's budget, two more end the two oldest.
+probes.open_requests = async function () {
+  const first = await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  const wrong = key.slice(1) + (key[0] === 'x' ? 'y' : 'x');
+  const states = [];
+  const open = (i) => {
+    states[i] = 'pending';
+    bridgeFetch(wrong, '{}', 'application/json').then(() => { states[i] = 'answered'; },
+                                                       (e) => { states[i] = e.name; });
+  };
+  for (let i = 0; i < 4; i++) { open(i); await pause(100); }
+  await pause(500);
+  const within = states.slice();
+  for (let i = 4; i < 6; i++) { open(i); await pause(100); }
+  await pause(1000);
+  const past = states.slice();
+  const after = await settle(N().invoke('plugin:app|version'));
+  await pause(300);
+  report('open_requests', { first: first, within: within, past: past, after: after, last: states.slice() });
+};
+
 function mouse(target, type, detail, x, y, button) {
   target.dispatchEvent(new MouseEvent(type, { bubbles: true, composed: true, cancelable: true, detail: detail,
                                                button: button || 0, clientX: x || 10, clientY: y || 10,
