@@ -1,6 +1,7 @@
 """The page request check in the real engine, over both transports and from
 the hosted site and another one."""
 
+import json
 import re
 
 from harness import case, check, equal
@@ -110,6 +111,32 @@ def requests_left_open_past_their_budget_end_oldest_first(s):
     lines = [l for l in p.own_stderr().splitlines() if l.strip()]
     equal(len(lines), 6, f"one line per wrong key: {lines!r}")
     check(all("bridge key did not match" in l for l in lines), f"standard error: {lines!r}")
+
+
+NESTING = "JSON nesting is deeper than the limit of 1000 levels"
+
+
+@case
+def bodies_nested_past_the_limit_are_refused_on_both_transports(s):
+    p = s.start("probe:deep_bodies")
+    r = s.hosted.report(kind="deep_bodies", timeout=90, program=p)
+    refused = {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}
+    equal(r["first"], refused, "before")
+    too_deep = {"status": 500, "contentType": "text/plain", "response": None, "body": NESTING}
+    cases = {
+        "1000": ({"status": 200, "contentType": "application/json", "response": "error",
+                  "body": json.dumps(refused["error"])}, refused),
+        "1001": (too_deep, {"ok": False, "error": NESTING}),
+        "200000": (too_deep, {"ok": False, "error": NESTING}),
+    }
+    for levels, (over_scheme, over_fallback) in cases.items():
+        equal(r["scheme"][levels], {"answer": over_scheme, "next": refused}, f"{levels} levels over the scheme")
+        equal(r["fallback"][levels], {"answer": over_fallback, "next": refused}, f"{levels} levels over the fallback")
+    equal(r["switched"], refused, "the first call over the fallback")
+    equal(r["fallbackCalls"], 3, "the calls after each envelope took the fallback")
+    equal(r["errors"], [], "the page's console errors")
+    check(p.running(), "the program still runs")
+    equal(p.own_stderr(), "", "standard error")
 
 
 @case
