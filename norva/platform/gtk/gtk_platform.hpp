@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -55,6 +56,7 @@ struct ViewRecord {
   WebKitWebView* view;
   std::string label;
   WebViewSpec* spec;
+  std::uint64_t document = 0;  // counts the documents the view has shown
 };
 
 // The scheme requests left open (open_requests.hpp), oldest first. Main
@@ -119,8 +121,9 @@ class GtkPlatform final : public Platform {
   void handle_scheme(WebKitURISchemeRequest* request);
 
   // scheme_gtk.cpp: a request left unanswered, given over with its
-  // reference; kept open while its view lives.
-  void keep_open(WebKitURISchemeRequest* request);
+  // reference, from the view's document of that count; kept open while that
+  // document lives.
+  void keep_open(WebKitURISchemeRequest* request, std::uint64_t document);
   OpenRequests& open_requests() { return open_requests_; }
 
   // window_gtk.cpp: forgets a window and its view once GTK has destroyed it.

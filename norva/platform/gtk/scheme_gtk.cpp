@@ -21,10 +21,11 @@ namespace {
 struct PendingRequest {
   GtkPlatform& platform;
   WebKitURISchemeRequest* request;
+  std::uint64_t document;  // of its view, when it arrived
   std::atomic<bool> answered{false};
 
-  PendingRequest(GtkPlatform& p, WebKitURISchemeRequest* r)
-      : platform(p), request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+  PendingRequest(GtkPlatform& p, WebKitURISchemeRequest* r, std::uint64_t d)
+      : platform(p), request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), document(d) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
   ~PendingRequest() {
@@ -32,7 +33,9 @@ struct PendingRequest {
       g_object_unref(request);
       return;
     }
-    auto keep = [&platform = platform, request = request] { platform.keep_open(request); };
+    auto keep = [&platform = platform, request = request, document = document] {
+      platform.keep_open(request, document);
+    };
     if (platform.on_main_thread()) {
       keep();
     } else {
@@ -215,10 +218,6 @@ void end_open(WebKitURISchemeRequest* request) {
   g_object_unref(request);
 }
 
-}  // namespace
-
-void charge_open_requests_to(MemoryBudget& budget) { open_request_budget = &budget; }
-
 // What an open request costs: the engine's request and task, and in them the
 // page's own address and headers, which the page may make long.
 std::size_t open_charge(WebKitURISchemeRequest* request) {
@@ -233,6 +232,10 @@ std::size_t open_charge(WebKitURISchemeRequest* request) {
   }
   return n;
 }
+
+}  // namespace
+
+void charge_open_requests_to(MemoryBudget& budget) { open_request_budget = &budget; }
 
 OpenRequests::~OpenRequests() {
   for (const Open& open : open_) {
@@ -268,10 +271,11 @@ void OpenRequests::let_go(WebKitWebView* view) {
   });
 }
 
-void GtkPlatform::keep_open(WebKitURISchemeRequest* request) {
-  // A request of a view that has gone is the engine's alone to end.
+void GtkPlatform::keep_open(WebKitURISchemeRequest* request, std::uint64_t document) {
+  // A request of a view or a page that has gone is the engine's alone to end.
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  if (view == nullptr || record_of(view) == nullptr) {
+  ViewRecord* record = view ? record_of(view) : nullptr;
+  if (record == nullptr || record->document != document) {
     g_object_unref(request);
     return;
   }
@@ -311,7 +315,7 @@ void GtkPlatform::handle_scheme(WebKitURISchemeRequest* request) {
     return;
   }
 
-  auto pending = std::make_shared<PendingRequest>(*this, request);
+  auto pending = std::make_shared<PendingRequest>(*this, request, record->document);
   // The body stays with the engine until the handler asks for it.
   req.body = [pending](std::size_t limit, BodySink sink) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(pending->request);

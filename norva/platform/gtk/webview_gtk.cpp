@@ -58,15 +58,21 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
   return FALSE;
 }
 
+// The view's page has gone, and the engine ended its requests: the open ones
+// are let go, and any it still leaves unanswered are let go as they come.
+void page_gone(GtkPlatform* platform, WebKitWebView* view) {
+  if (ViewRecord* record = platform->record_of(view)) record->document++;
+  platform->open_requests().let_go(view);
+}
+
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
-  static_cast<GtkPlatform*>(self)->open_requests().let_go(view);
+  page_gone(static_cast<GtkPlatform*>(self), view);
   webkit_web_view_reload(view);
 }
 
-// A new document replaced the page, and the engine ended the old page's
-// requests: the open ones are let go.
+// A new document has replaced the page.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkPlatform*>(self)->open_requests().let_go(view);
+  if (event == WEBKIT_LOAD_COMMITTED) page_gone(static_cast<GtkPlatform*>(self), view);
 }
 
 gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
