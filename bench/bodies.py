@@ -23,7 +23,9 @@ usage: bodies.py [--rounds N] [--sizes LIST] [--shapes LIST]
                  <quillmarsh built against http://127.0.0.1:PORT/> <floor_window>
   LIST: comma-separated; sizes in MiB, "max" for just under the 512 MiB
   limit (default 16,64,256,max); shapes as above (default all).
-  A short run: --rounds 1 --sizes 16 --shapes string,numbers,open"""
+  A short run: --rounds 1 --sizes 16 --shapes string,numbers,open
+The floor holds all it is sent: eight requests just under the limit need
+some 4 GiB in its window process and as much again in the page's."""
 
 import argparse
 import os
