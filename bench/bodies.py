@@ -1,6 +1,6 @@
 """Large request bodies, the program beside a bare WebKitGTK handler
-(bench/floor_window's "bare" scheme, which reads the same body and holds it
-once) in the same engine, in paired, alternated rounds.
+(bench/floor_window's "bare" scheme, which reads the same body through one
+buffer) in the same engine, in paired, alternated rounds.
 
 For each shape and size (site/bodies.html): the window process's peak memory
 (whole process), the time to the request's answer, the longest gap of the
@@ -24,8 +24,8 @@ usage: bodies.py [--rounds N] [--sizes LIST] [--shapes LIST]
   LIST: comma-separated; sizes in MiB, "max" for just under the 512 MiB
   limit (default 16,64,256,max); shapes as above (default all).
   A short run: --rounds 1 --sizes 16 --shapes string,numbers,open
-The floor holds all it is sent: eight requests just under the limit need
-some 4 GiB in its window process and as much again in the page's."""
+Eight requests just under the limit send 4 GiB at once: the page's process
+alone needs that much."""
 
 import argparse
 import os

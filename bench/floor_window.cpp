@@ -2,9 +2,8 @@
 // view loading the given page, and three bare handlers in the same engine:
 // - "echo": answers every request at once with its own body;
 // - "bare": answers the bridge's own request as the shell answers a refused
-//   command (the same CORS answers and headers), without any check, once it
-//   has read the whole body and held it; a request whose "Norva-Invoke-Key"
-//   is not "floor-key" is dropped unread;
+//   command (the same CORS answers and headers), without any check; a
+//   request whose "Norva-Invoke-Key" is not "floor-key" is dropped unread;
 // - the script message handler "ipc": answers each message by evaluating
 //   runCallback with the message's error identifier, as the shell does.
 #include <gtk/gtk.h>
@@ -12,9 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -62,16 +59,8 @@ void bare(WebKitURISchemeRequest* request, gpointer) {
   const char* key = in ? soup_message_headers_get_one(in, "Norva-Invoke-Key") : nullptr;
   if (key == nullptr || std::strcmp(key, "floor-key") != 0) return;  // dropped, its body unread
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    // The whole body held once, in pieces that never move, as the least a
-    // reader that keeps it can hold.
-    std::vector<std::unique_ptr<char[]>> pieces;
-    constexpr gsize kPiece = gsize{1} << 20;
-    for (;;) {
-      auto piece = std::make_unique<char[]>(kPiece);
-      gsize got = 0;
-      if (!g_input_stream_read_all(body, piece.get(), kPiece, &got, nullptr, nullptr) || got == 0) break;
-      pieces.push_back(std::move(piece));
-      if (got < kPiece) break;
+    char buffer[65536];
+    while (g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr) > 0) {
     }
     g_object_unref(body);
   }

@@ -19,11 +19,11 @@ inline constexpr std::size_t kMaxRequestBytes = std::size_t{512} << 20;  // 512 
 inline constexpr std::size_t kRequestBudgetBytes = std::size_t{2} << 30;  // 2 GiB
 
 // What one scheme request left open without an answer (a wrong bridge key)
-// is charged to that budget, besides the length of its address and headers:
-// the engine keeps the request and its task while the page lives, measured
-// at about 12.8 KiB each in the window's process (20,000 of them, the
-// shell's part of that too small to tell from a bare handler's), so about
-// 130,000 fit in the budget before the oldest are ended.
+// is charged to that budget, besides the length of its address and headers.
+// The engine keeps the request and its task while the page lives: measured
+// at about 12.8 KiB each in the window's process, the shell's own part of it
+// some 160 bytes (100,000 of them, beside a bare handler's); rounded up, for
+// the engine's versions to come. Some 125,000 fit before the oldest end.
 inline constexpr std::size_t kOpenRequestBytes = std::size_t{16} << 10;  // 16 KiB
 
 }  // namespace norva

@@ -74,7 +74,6 @@ class OpenRequests {
   // The view's page has gone, and its requests with it: let go of them
   // without finishing them.
   void let_go(WebKitWebView* view);
-  std::size_t size() const { return open_.size(); }
 
  private:
   struct Open {
