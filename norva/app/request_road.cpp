@@ -50,6 +50,7 @@ void RequestRoad::scheme_request(platform::SchemeRequest request, platform::Sche
 }
 
 void RequestRoad::fallback_message(platform::ScriptMessage message) {
+  // The text is read in place; message (and its text's owner) lives until the check returns.
   check::check_fallback_message(env_, message.webview_label, message.text, message.page_url, std::move(message.reply));
 }
 

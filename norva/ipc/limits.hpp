@@ -18,4 +18,12 @@ inline constexpr std::size_t kMaxRequestBytes = std::size_t{512} << 20;  // 512 
 // and for one request just under the limit, on a machine of a few GiB.
 inline constexpr std::size_t kRequestBudgetBytes = std::size_t{2} << 30;  // 2 GiB
 
+// What one scheme request left open without an answer (a wrong bridge key)
+// is charged to that budget, besides the length of its address and headers.
+// The engine keeps the request and its task while the page lives: measured
+// at about 12.8 KiB each in the window's process, the shell's own part of it
+// some 160 bytes (100,000 of them, beside a bare handler's); rounded up, for
+// the engine's versions to come. Some 125,000 fit before the oldest end.
+inline constexpr std::size_t kOpenRequestBytes = std::size_t{16} << 10;  // 16 KiB
+
 }  // namespace norva

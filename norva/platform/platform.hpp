@@ -42,12 +42,15 @@ using SchemeHandler = std::function<void(SchemeRequest, SchemeResponder)>;
 // dropping it unanswered sends nothing to the page.
 using ScriptReply = std::function<void(std::string script)>;
 
-// A message a page posted to the bridge's fallback entry point.
+// A message a page posted to the bridge's fallback entry point. Its text is
+// the engine's own bytes, not a copy: it stays valid while `text_owner`
+// lives, which the handler may keep for as long as it reads the text.
 struct ScriptMessage {
   std::string webview_label;
-  std::string text;
+  std::string_view text;
   std::string page_url;  // of the frame that posted it, as the engine knows it
   ScriptReply reply;
+  std::shared_ptr<const void> text_owner;
 };
 using MessageHandler = std::function<void(ScriptMessage)>;
 

@@ -192,15 +192,19 @@ class Site:
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
-    def report(self, timeout=20, kind=None):
-        """The next report (of the given kind, when set)."""
+    def report(self, timeout=20, kind=None, program=None):
+        """The next report (of the given kind, when set); with a program, a
+        failure as soon as that program has ended."""
         deadline = time.monotonic() + timeout
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise Failure(f"no report{' of kind ' + kind if kind else ''} from the {self.name} site within {timeout}s")
+            if program is not None and not program.running():
+                raise Failure(f"the program ended (status {program.proc.returncode}) before its report"
+                              f"{' of kind ' + kind if kind else ''}")
             try:
-                r = self.reports.get(timeout=left)
+                r = self.reports.get(timeout=min(left, 0.5) if program is not None else left)
             except queue.Empty:
                 continue
             if kind is None or r.get("kind") == kind:

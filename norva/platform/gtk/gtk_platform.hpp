@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +56,34 @@ struct ViewRecord {
   WebKitWebView* view;
   std::string label;
   WebViewSpec* spec;
+  std::uint64_t document = 0;  // counts the documents the view has shown
+};
+
+// The scheme requests left open (open_requests.hpp), oldest first. Main
+// thread only.
+class OpenRequests {
+ public:
+  OpenRequests() = default;
+  OpenRequests(const OpenRequests&) = delete;
+  OpenRequests& operator=(const OpenRequests&) = delete;
+  ~OpenRequests();
+
+  // Takes over the reference to a request of the view, ending the oldest
+  // open ones (or this one) while its charge would pass the budget.
+  void keep(WebKitURISchemeRequest* request, WebKitWebView* view);
+  // The view's page has gone, and its requests with it: let go of them
+  // without finishing them.
+  void let_go(WebKitWebView* view);
+
+ private:
+  struct Open {
+    WebKitURISchemeRequest* request;
+    WebKitWebView* view;
+    std::size_t charge;  // taken from the budget
+  };
+  void end_oldest();
+
+  std::deque<Open> open_;
 };
 
 class GtkPlatform final : public Platform {
@@ -89,6 +119,12 @@ class GtkPlatform final : public Platform {
   // scheme_gtk.cpp: a request to one of the shell's schemes.
   void handle_scheme(WebKitURISchemeRequest* request);
 
+  // scheme_gtk.cpp: a request left unanswered, given over with its
+  // reference, from the view's document of that count; kept open while that
+  // document lives.
+  void keep_open(WebKitURISchemeRequest* request, std::uint64_t document);
+  OpenRequests& open_requests() { return open_requests_; }
+
   // window_gtk.cpp: forgets a window and its view once GTK has destroyed it.
   void window_destroyed(GtkWindow* window);
 
@@ -109,6 +145,7 @@ class GtkPlatform final : public Platform {
   std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
   std::vector<std::unique_ptr<WebViewSpec>> specs_;
   std::map<WebKitWebView*, std::unique_ptr<ViewRecord>> views_;
+  OpenRequests open_requests_;
   std::map<std::string, WebKitWebContext*> contexts_;
   std::unique_ptr<menu::MenuBar> main_menu_;
   std::string windows_menu_, help_menu_, services_menu_;

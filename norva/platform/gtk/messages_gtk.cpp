@@ -109,8 +109,11 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   ScriptMessage script_message;
   script_message.webview_label = target->record->label;
   script_message.page_url = uri;
-  script_message.text.assign(bytes, size);
-  g_variant_unref(text);
+  // The text stays in the message's own bytes, up to half a GiB: no copy.
+  script_message.text = std::string_view(bytes, size);
+  script_message.text_owner = std::shared_ptr<const void>(text, [](const void* v) {
+    g_variant_unref(static_cast<GVariant*>(const_cast<void*>(v)));
+  });
   script_message.reply = [pending](std::string script) { pending->answer(std::move(script)); };
   handler(std::move(script_message));
   return TRUE;

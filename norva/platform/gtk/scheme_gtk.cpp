@@ -4,20 +4,44 @@
 // main loop.
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
 
+#include "norva/ipc/limits.hpp"
 #include "norva/platform/gtk/gtk_platform.hpp"
+#include "norva/platform/gtk/open_requests.hpp"
 
 namespace norva::platform::gtk {
 namespace {
 
-// Holds an unfinished scheme request until it is answered on the main thread.
+// Holds an unfinished scheme request until it is answered on the main
+// thread. One let go unanswered stays open while its page lives: only the
+// engine's request is kept, among the platform's open requests.
 struct PendingRequest {
+  GtkPlatform& platform;
   WebKitURISchemeRequest* request;
-  explicit PendingRequest(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+  std::uint64_t document;  // of its view, when it arrived
+  std::atomic<bool> answered{false};
+
+  PendingRequest(GtkPlatform& p, WebKitURISchemeRequest* r, std::uint64_t d)
+      : platform(p), request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), document(d) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
-  ~PendingRequest() { g_object_unref(request); }
+  ~PendingRequest() {
+    if (answered.load()) {
+      g_object_unref(request);
+      return;
+    }
+    auto keep = [&platform = platform, request = request, document = document] {
+      platform.keep_open(request, document);
+    };
+    if (platform.on_main_thread()) {
+      keep();
+    } else {
+      platform.post(keep);
+    }
+  }
 };
 
 void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& response) {
@@ -181,7 +205,82 @@ void pump(std::shared_ptr<BodyRead> read) {
   resume_from(idle, std::move(read));
 }
 
+MemoryBudget* open_request_budget = nullptr;  // request_budget() when unset
+
+MemoryBudget& open_budget() { return open_request_budget ? *open_request_budget : request_budget(); }
+
+// Ends a request as a failed load: the page's fetch fails, as a network
+// error does, and no answer of the bridge reaches it.
+void end_open(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "too many requests left open");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+  g_object_unref(request);
+}
+
+// What an open request costs: the engine's request and task, and in them the
+// page's own address and headers, which the page may make long.
+std::size_t open_charge(WebKitURISchemeRequest* request) {
+  std::size_t n = kOpenRequestBytes;
+  if (const char* uri = webkit_uri_scheme_request_get_uri(request)) n += std::strlen(uri);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) n += std::strlen(name) + std::strlen(value);
+  }
+  return n;
+}
+
 }  // namespace
+
+void charge_open_requests_to(MemoryBudget& budget) { open_request_budget = &budget; }
+
+OpenRequests::~OpenRequests() {
+  for (const Open& open : open_) {
+    g_object_unref(open.request);
+    open_budget().give(open.charge);
+  }
+}
+
+void OpenRequests::keep(WebKitURISchemeRequest* request, WebKitWebView* view) {
+  MemoryBudget& budget = open_budget();
+  std::size_t charge = open_charge(request);
+  while (!budget.take(charge)) {
+    // What bodies in flight hold is not ours to end: past it, this one ends.
+    if (open_.empty()) return end_open(request);
+    end_oldest();
+  }
+  open_.push_back({request, view, charge});
+}
+
+void OpenRequests::end_oldest() {
+  Open oldest = open_.front();
+  open_.pop_front();
+  open_budget().give(oldest.charge);
+  end_open(oldest.request);
+}
+
+void OpenRequests::let_go(WebKitWebView* view) {
+  std::erase_if(open_, [view](const Open& open) {
+    if (open.view != view) return false;
+    g_object_unref(open.request);
+    open_budget().give(open.charge);
+    return true;
+  });
+}
+
+void GtkPlatform::keep_open(WebKitURISchemeRequest* request, std::uint64_t document) {
+  // A request of a view or a page that has gone is the engine's alone to end.
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  ViewRecord* record = view ? record_of(view) : nullptr;
+  if (record == nullptr || record->document != document) {
+    g_object_unref(request);
+    return;
+  }
+  open_requests_.keep(request, view);
+}
 
 void GtkPlatform::handle_scheme(WebKitURISchemeRequest* request) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
@@ -216,7 +315,7 @@ void GtkPlatform::handle_scheme(WebKitURISchemeRequest* request) {
     return;
   }
 
-  auto pending = std::make_shared<PendingRequest>(request);
+  auto pending = std::make_shared<PendingRequest>(*this, request, record->document);
   // The body stays with the engine until the handler asks for it.
   req.body = [pending](std::size_t limit, BodySink sink) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(pending->request);
@@ -224,6 +323,7 @@ void GtkPlatform::handle_scheme(WebKitURISchemeRequest* request) {
     pump(std::make_shared<BodyRead>(stream, limit, std::move(sink)));
   };
   SchemeResponder responder = [this, pending](SchemeResponse response) {
+    pending->answered = true;
     if (on_main_thread()) {
       finish_request(pending->request, response);
     } else {

@@ -62,8 +62,21 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
   return FALSE;
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+// The view's page has gone, and the engine ended its requests: the open ones
+// are let go, and any it still leaves unanswered are let go as they come.
+void page_gone(GtkPlatform* platform, WebKitWebView* view) {
+  if (ViewRecord* record = platform->record_of(view)) record->document++;
+  platform->open_requests().let_go(view);
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
+  page_gone(static_cast<GtkPlatform*>(self), view);
   webkit_web_view_reload(view);
+}
+
+// A new document has replaced the page.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) page_gone(static_cast<GtkPlatform*>(self), view);
 }
 
 gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
@@ -285,7 +298,8 @@ WebKitWebView* GtkPlatform::make_webview(const WindowSettings& s, WebViewSpec* s
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
   if (s.drag_drop_enabled) {
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);

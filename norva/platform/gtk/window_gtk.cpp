@@ -119,6 +119,7 @@ void GtkPlatform::window_destroyed(GtkWindow* window) {
   auto it = std::find_if(windows_.begin(), windows_.end(),
                          [window](const auto& w) { return w->gtk_window() == window; });
   if (it == windows_.end()) return;
+  open_requests_.let_go((*it)->gtk_webview()->view());
   views_.erase((*it)->gtk_webview()->view());
   windows_.erase(it);
   if (windows_.empty() && last_closed_) last_closed_();

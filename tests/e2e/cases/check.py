@@ -1,6 +1,7 @@
 """The page request check in the real engine, over both transports and from
 the hosted site and another one."""
 
+import json
 import re
 
 from harness import case, check, equal
@@ -94,6 +95,56 @@ def a_wrong_key_gets_no_answer_and_one_line(s):
     lines = [l for l in err.splitlines() if l.strip()]
     equal(len(lines), 1, f"standard error lines: {err!r}")
     check(r["key"] not in err and r["wrong"] not in err, "no key on standard error")
+
+
+@case
+def requests_left_open_past_their_budget_end_oldest_first(s):
+    p = s.start("probe:open_requests", program=s.tool("quillmarsh_answering"), args=("small-open-budget",))
+    r = s.hosted.report(kind="open_requests", timeout=30)
+    refused = {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}
+    equal(r["first"], refused, "before")
+    equal(r["within"], ["pending"] * 4, "within the budget no wrong key is answered")
+    # A network error, which no callback of the bridge sees; the newest stay open.
+    equal(r["past"], ["TypeError"] * 2 + ["pending"] * 4, "past the budget")
+    equal(r["after"], refused, "the next call")
+    equal(r["last"], r["past"], "after the next call")
+    lines = [l for l in p.own_stderr().splitlines() if l.strip()]
+    equal(len(lines), 6, f"one line per wrong key: {lines!r}")
+    check(all("bridge key did not match" in l for l in lines), f"standard error: {lines!r}")
+
+
+NESTING = "JSON nesting is deeper than the limit of 1000 levels"
+REFUSED = {"ok": False, "error": "Command plugin:app|version not allowed by ACL"}
+
+
+def run_on_both_transports(s, probe, timeout):
+    """Runs a probe that sends over the scheme, then over the fallback, and
+    checks what its runs share: the ordinary calls answered, a quiet console
+    and standard error, the program alive. Returns the report."""
+    p = s.start("probe:" + probe)
+    r = s.hosted.report(kind=probe, timeout=timeout, program=p)
+    equal(r["first"], REFUSED, "before")
+    equal(r["switched"], REFUSED, "the first call over the fallback")
+    equal(r["errors"], [], "the page's console errors")
+    check(p.running(), "the program still runs")
+    equal(p.own_stderr(), "", "standard error")
+    return r
+
+
+@case
+def bodies_nested_past_the_limit_are_refused_on_both_transports(s):
+    r = run_on_both_transports(s, "deep_bodies", 90)
+    too_deep = {"status": 500, "contentType": "text/plain", "response": None, "body": NESTING}
+    cases = {
+        "1000": ({"status": 200, "contentType": "application/json", "response": "error",
+                  "body": json.dumps(REFUSED["error"])}, REFUSED),
+        "1001": (too_deep, {"ok": False, "error": NESTING}),
+        "200000": (too_deep, {"ok": False, "error": NESTING}),
+    }
+    for levels, (over_scheme, over_fallback) in cases.items():
+        equal(r["scheme"][levels], {"answer": over_scheme, "next": REFUSED}, f"{levels} levels over the scheme")
+        equal(r["fallback"][levels], {"answer": over_fallback, "next": REFUSED}, f"{levels} levels over the fallback")
+    equal(r["fallbackCalls"], 3, "the calls after each envelope took the fallback")
 
 
 @case

@@ -365,20 +365,87 @@ function bridgeFetch(key, body, contentType) {
 
 const MiB = 1024 * 1024;
 
+// The answer to bridgeFetch as it came: status, the two headers, the text.
+async function schemeAnswer(key, body, contentType) {
+  try {
+    const r = await bridgeFetch(key, body, contentType || 'application/json');
+    return { status: r.status, contentType: r.headers.get('content-type'), response: r.headers.get('norva-response'),
+             body: await r.text() };
+  } catch (e) {
+    return { failed: String(e) };
+  }
+}
+
+// The fallback envelope as the page's transport posts it, around a payload
+// given as JSON text; settles as an invoke does.
+function postEnvelope(key, payloadText) {
+  return new Promise((resolve, reject) => {
+    const callback = N().transformCallback(resolve, true);
+    const error = N().transformCallback(reject, true);
+    window.ipc.postMessage('{"cmd":"plugin:app|version","callback":' + callback + ',"error":' + error +
+                           ',"options":{"customProtocolIpcBlocked":true},"payload":' + payloadText +
+                           ',"__NORVA_INVOKE_KEY__":' + realStringify(key) + '}');
+  });
+}
+
+// From the next call on, the page's transport takes the fallback.
+async function toFallback() {
+  failNextIpc = 1;
+  return settle(N().invoke('plugin:app|version'));
+}
+
+const nested = (levels) => '['.repeat(levels) + ']'.repeat(levels);
+
+// Bodies nested just under, just past and far past the limit, over the
+// scheme (the bridge's own request) and over the fallback (the envelope is
+// a level itself), each followed by an ordinary call on the same transport.
+probes.deep_bodies = async function () {
+  const first = await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  const scheme = {};
+  const fallback = {};
+  for (const levels of [1000, 1001, 200000]) {
+    scheme[levels] = { answer: await schemeAnswer(key, nested(levels)),
+                       next: await settle(N().invoke('plugin:app|version')) };
+  }
+  const switched = await toFallback();
+  const before = envelopes.length;
+  for (const levels of [1000, 1001, 200000]) {
+    fallback[levels] = { answer: await settle(postEnvelope(key, nested(levels - 1)), 10000),
+                         next: await settle(N().invoke('plugin:app|version')) };
+  }
+  report('deep_bodies', { first: first, scheme: scheme, switched: switched, fallback: fallback,
+                          fallbackCalls: envelopes.length - before, errors: errors });
+};
+
+// A body that grows past the budget when parsed (256 MiB of small numbers),
+// and a file of 24 MiB sent as an array of numbers, which must still pass;
+// over the scheme, then over the fallback.
+probes.expanding_bodies = async function () {
+  const first = await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  let numbers = '[' + '0,'.repeat(128 * MiB - 1) + '0]';
+  const file = () => ({ name: 'file', data: new Uint8Array(24 * MiB) });
+  const scheme = { expanding: await schemeAnswer(key, numbers),
+                   next: await settle(N().invoke('plugin:app|version'), 120000),
+                   file: await settle(N().invoke('plugin:app|version', file()), 120000) };
+  const switched = await toFallback();
+  const before = envelopes.length;
+  const fallback = { expanding: await settle(postEnvelope(key, numbers), 120000),
+                     next: await settle(N().invoke('plugin:app|version'), 120000) };
+  numbers = null;
+  fallback.file = await settle(N().invoke('plugin:app|version', file()), 120000);
+  report('expanding_bodies', { first: first, scheme: scheme, switched: switched, fallback: fallback,
+                               fallbackCalls: envelopes.length - before, errors: errors });
+};
+
 probes.large_bodies = async function () {
   const first = await settle(N().invoke('plugin:app|version'));
   const key = sent[sent.length - 1].headers['norva-invoke-key'];
   // Under the limit: read in full and checked as ever.
   const under = await settle(N().invoke('plugin:app|version', { text: 'x'.repeat(24 * MiB) }), 60000);
   // One byte over the limit of 512 MiB.
-  let over;
-  try {
-    const r = await bridgeFetch(key, new Uint8Array(512 * MiB + 1), 'application/octet-stream');
-    over = { status: r.status, contentType: r.headers.get('content-type'), response: r.headers.get('norva-response'),
-             body: await r.text() };
-  } catch (e) {
-    over = { failed: String(e) };
-  }
+  const over = await schemeAnswer(key, new Uint8Array(512 * MiB + 1), 'application/octet-stream');
   const after = await settle(N().invoke('plugin:app|version'));
   report('large_bodies', { first: first, under: under, over: over, after: after });
 };
@@ -392,6 +459,31 @@ probes.wrong_key_large_body = async function () {
   const bad = await settle(bridgeFetch(wrong, big, 'application/json'), 3000);
   const after = await settle(N().invoke('plugin:app|version'));
   report('wrong_key_large_body', { bad: bad.pending ? 'pending' : 'answered', after: after });
+};
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Wrong-key requests left open, one at a time so that they arrive in order:
+// four fit the test build's budget, two more end the two oldest.
+probes.open_requests = async function () {
+  const first = await settle(N().invoke('plugin:app|version'));
+  const key = sent[sent.length - 1].headers['norva-invoke-key'];
+  const wrong = key.slice(1) + (key[0] === 'x' ? 'y' : 'x');
+  const states = [];
+  const open = (i) => {
+    states[i] = 'pending';
+    bridgeFetch(wrong, '{}', 'application/json').then(() => { states[i] = 'answered'; },
+                                                       (e) => { states[i] = e.name; });
+  };
+  for (let i = 0; i < 4; i++) { open(i); await pause(100); }
+  await pause(500);
+  const within = states.slice();
+  for (let i = 4; i < 6; i++) { open(i); await pause(100); }
+  await pause(1000);
+  const past = states.slice();
+  const after = await settle(N().invoke('plugin:app|version'));
+  await pause(300);
+  report('open_requests', { first: first, within: within, past: past, after: after, last: states.slice() });
 };
 
 function mouse(target, type, detail, x, y, button) {

@@ -9,18 +9,24 @@
 //   e2e_channel  streams the payload's "messages" (JSON, or {"bytes": [...]})
 //                through the channel named by its "channel" argument
 // Every other command is declined.
+// With the argument "small-open-budget", the scheme requests left open charge
+// a budget of their own with room for four, so that a case can pass it with
+// a handful of requests.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 #include "norva/app/manager.hpp"
 #include "norva/bridge/channel.hpp"
 #include "norva/ipc/channel_data_queue.hpp"
+#include "norva/ipc/limits.hpp"
+#include "norva/platform/gtk/open_requests.hpp"
 #include "src/main/launch.hpp"
 
 namespace quillmarsh {
@@ -118,8 +124,14 @@ bool answer(norva::Manager& m, norva::Invocation& inv) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   norva::prepare_process();
+  if (argc > 1 && std::string_view(argv[1]) == "small-open-budget") {
+    // Four open requests with their addresses and headers (well under 2 KiB
+    // each) fit; a fifth does not.
+    static norva::MemoryBudget budget(4 * norva::kOpenRequestBytes + (std::size_t{8} << 10));
+    norva::platform::gtk::charge_open_requests_to(budget);
+  }
   quillmarsh::launch_application_with([](norva::Application& app) {
     norva::Manager& m = app.manager();
     m.app_commands = [&m](norva::Invocation& inv) { return answer(m, inv); };
