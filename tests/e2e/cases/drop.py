@@ -67,6 +67,9 @@ def a_dropped_file_or_link_never_replaces_the_page(s):
         if shell:
             equal(r["seen"], [], f"the page's own drag events for a dropped {what}")
             equal(outcome, "no-target", f"what the source made of a dropped {what}")
+    # A source that drops all the same is told that the drop was declined.
+    r = s.xtool("xdnd-drop", wid, "600", "450", "file://" + dropped)
+    equal(r.stdout.splitlines(), ["status 0 none", "finished 0 none"], "what the view told a careless source")
     s.hosted.no_report(2.0)
     s.other.no_report(0.5)
 
