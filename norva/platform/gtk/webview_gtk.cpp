@@ -83,7 +83,7 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
 // source. A drag that the page itself started stays the engine's whatever it
 // carries (the engine never loads those), and so does anything else from
 // outside, such as plain text, which no drop can turn into a load.
-bool carries_links(GtkWidget* view, GdkDragContext* context) {
+bool links_from_outside(GtkWidget* view, GdkDragContext* context) {
   if (gtk_drag_get_source_widget(context) == view) return false;
   static const GdkAtom kLinks[] = {
       gdk_atom_intern_static_string("text/uri-list"),
@@ -105,7 +105,7 @@ bool shell_takes(GtkWidget* view, GdkDragContext* context) {
   enum : int { kEngine = 1, kShell = 2 };
   int kept = GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(context), kKept));
   if (kept == 0) {
-    kept = carries_links(view, context) ? kShell : kEngine;
+    kept = links_from_outside(view, context) ? kShell : kEngine;
     g_object_set_qdata(G_OBJECT(context), kKept, GINT_TO_POINTER(kept));
   }
   return kept == kShell;
