@@ -93,22 +93,58 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
   return FALSE;
 }
 
-// With the shell handling drops, what is dragged onto the view stops at
-// the shell: the engine, which would load a dropped file or a dropped link
-// in place of the page, never sees the drag. The shell's drop events go to
-// its event listeners, and no page of this program can have one.
+// With the shell handling drops, files and links dragged onto the view from
+// outside stop at the shell: the engine would load such a drop in place of
+// the page. The shell's drop events go to its event listeners, and no page
+// of this program can have one, so it takes no drop and says so to the
+// source. A drag that the page itself started stays the engine's whatever it
+// carries (the engine never loads those), and so does anything else from
+// outside, such as plain text, which no drop can turn into a load.
+bool links_from_outside(GtkWidget* view, GdkDragContext* context) {
+  if (gtk_drag_get_source_widget(context) == view) return false;
+  static const GdkAtom kLinks[] = {
+      gdk_atom_intern_static_string("text/uri-list"),
+      gdk_atom_intern_static_string("_NETSCAPE_URL"),
+  };
+  for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
+    for (GdkAtom link : kLinks) {
+      if (GDK_POINTER_TO_ATOM(t->data) == link) return true;
+    }
+  }
+  return false;
+}
+
+// Decided when the drag first comes over the view and kept with the drag: a
+// drag of the page's own that ends without a drop has lost its source by the
+// time its last leave comes, and that leave is the engine's too.
+bool shell_takes(GtkWidget* view, GdkDragContext* context) {
+  static const GQuark kKept = g_quark_from_static_string("norva-shell-takes");
+  enum : int { kEngine = 1, kShell = 2 };
+  int kept = GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(context), kKept));
+  if (kept == 0) {
+    kept = links_from_outside(view, context) ? kShell : kEngine;
+    g_object_set_qdata(G_OBJECT(context), kKept, GINT_TO_POINTER(kept));
+  }
+  return kept == kShell;
+}
+
+// No action, so the source shows that nothing lands here and a well-behaved
+// one does not drop at all.
 gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  if (!shell_takes(widget, context)) return FALSE;
+  gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
   g_signal_stop_emission_by_name(widget, "drag-motion");
   return TRUE;
 }
 
-void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer) {
-  g_signal_stop_emission_by_name(widget, "drag-leave");
+void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer) {
+  if (shell_takes(widget, context)) g_signal_stop_emission_by_name(widget, "drag-leave");
 }
 
+// A source that drops all the same learns that the drop was declined.
 gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  gtk_drag_finish(context, TRUE, FALSE, time);
+  if (!shell_takes(widget, context)) return FALSE;
+  gtk_drag_finish(context, FALSE, FALSE, time);
   g_signal_stop_emission_by_name(widget, "drag-drop");
   return TRUE;
 }

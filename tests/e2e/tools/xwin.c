@@ -1,9 +1,11 @@
 /* X requests for tests: `xwin close <id>` asks the window to close the way a
    title-bar close button does; `xwin window ...` stands in for another
-   application's window. */
+   application's window; `xwin xdnd-drop ...` drops a URI the way a careless
+   drag source would. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -77,12 +79,103 @@ static int close_window(Display* dpy, char** argv) {
   return 0;
 }
 
+static void xdnd_send(Display* dpy, Window target, const char* type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent ev;
+  memset(&ev, 0, sizeof ev);
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = target;
+  ev.xclient.message_type = XInternAtom(dpy, type, False);
+  ev.xclient.format = 32;
+  long data[5] = {l0, l1, l2, l3, l4};
+  memcpy(ev.xclient.data.l, data, sizeof data);
+  XSendEvent(dpy, target, False, NoEventMask, &ev);
+  XFlush(dpy);
+}
+
+static const char* atom_name(Display* dpy, Atom atom, char* buf, size_t size) {
+  if (atom == None) return "none";
+  char* name = XGetAtomName(dpy, atom);
+  snprintf(buf, size, "%s", name ? name : "?");
+  if (name) XFree(name);
+  return buf;
+}
+
+/* Waits up to ten seconds for the XDND message of that type, answering the
+   target's requests for the dragged data meanwhile. */
+static int xdnd_wait(Display* dpy, const char* type, const char* uri, XEvent* out) {
+  Atom want = XInternAtom(dpy, type, False);
+  for (int waited = 0; waited < 10000;) {
+    while (XPending(dpy)) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (ev.type == ClientMessage && ev.xclient.message_type == want) {
+        *out = ev;
+        return 1;
+      }
+      if (ev.type == SelectionRequest) {
+        XSelectionRequestEvent* req = &ev.xselectionrequest;
+        XChangeProperty(dpy, req->requestor, req->property, req->target, 8, PropModeReplace,
+                        (const unsigned char*)uri, (int)strlen(uri));
+        XEvent reply;
+        memset(&reply, 0, sizeof reply);
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = req->requestor;
+        reply.xselection.selection = req->selection;
+        reply.xselection.target = req->target;
+        reply.xselection.property = req->property;
+        reply.xselection.time = req->time;
+        XSendEvent(dpy, req->requestor, False, NoEventMask, &reply);
+        XFlush(dpy);
+      }
+    }
+    struct pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
+    poll(&fd, 1, 100);
+    waited += 100;
+  }
+  return 0;
+}
+
+/* `xwin xdnd-drop <id> <x> <y> <uri>`: drags the URI as text/uri-list onto
+   the window at that point of it and drops it whatever the target answered,
+   as a careless source does. Prints the target's status ("status <accepted>
+   <action>") and its answer to the drop ("finished <accepted> <action>"). */
+static int xdnd_drop(Display* dpy, char** argv) {
+  Window target = (Window)strtoul(argv[2], NULL, 0);
+  Window root = DefaultRootWindow(dpy), child;
+  int x, y;
+  XTranslateCoordinates(dpy, target, root, atoi(argv[3]), atoi(argv[4]), &x, &y, &child);
+  const char* uri = argv[5];
+  Window source = XCreateSimpleWindow(dpy, root, -10, -10, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(dpy, XInternAtom(dpy, "XdndSelection", False), source, CurrentTime);
+  char a[256], b[256];
+  XEvent ev;
+  xdnd_send(dpy, target, "XdndEnter", (long)source, 5L << 24, (long)XInternAtom(dpy, "text/uri-list", False), 0, 0);
+  xdnd_send(dpy, target, "XdndPosition", (long)source, 0, ((long)x << 16) | y, CurrentTime,
+            (long)XInternAtom(dpy, "XdndActionCopy", False));
+  if (!xdnd_wait(dpy, "XdndStatus", uri, &ev)) {
+    printf("no status\n");
+    return 1;
+  }
+  printf("status %ld %s\n", ev.xclient.data.l[1] & 1, atom_name(dpy, (Atom)ev.xclient.data.l[4], a, sizeof a));
+  xdnd_send(dpy, target, "XdndDrop", (long)source, 0, CurrentTime, 0, 0);
+  if (!xdnd_wait(dpy, "XdndFinished", uri, &ev)) {
+    printf("no finish\n");
+    return 1;
+  }
+  printf("finished %ld %s\n", ev.xclient.data.l[1] & 1, atom_name(dpy, (Atom)ev.xclient.data.l[2], b, sizeof b));
+  fflush(stdout);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   int is_close = argc == 3 && strcmp(argv[1], "close") == 0;
   int is_window = argc == 7 && strcmp(argv[1], "window") == 0;
   int is_area = argc == 6 && strcmp(argv[1], "workarea") == 0;
-  if (!is_close && !is_window && !is_area) {
-    fprintf(stderr, "usage: xwin close <window-id> | window <name> <x> <y> <w> <h> | workarea <x> <y> <w> <h>\n");
+  int is_drop = argc == 6 && strcmp(argv[1], "xdnd-drop") == 0;
+  if (!is_close && !is_window && !is_area && !is_drop) {
+    fprintf(stderr,
+            "usage: xwin close <window-id> | window <name> <x> <y> <w> <h> | workarea <x> <y> <w> <h> | "
+            "xdnd-drop <window-id> <x> <y> <uri>\n");
     return 2;
   }
   Display* dpy = XOpenDisplay(NULL);
@@ -90,7 +183,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "xwin: cannot open display\n");
     return 1;
   }
-  int rc = is_close ? close_window(dpy, argv) : is_window ? other_window(dpy, argv) : work_area(dpy, argv);
+  int rc = is_close    ? close_window(dpy, argv)
+           : is_window ? other_window(dpy, argv)
+           : is_drop   ? xdnd_drop(dpy, argv)
+                       : work_area(dpy, argv);
   XCloseDisplay(dpy);
   return rc;
 }
