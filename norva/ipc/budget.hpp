@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <thread>
 #include <utility>
 
 namespace norva {
@@ -17,22 +19,46 @@ class MemoryBudget {
   MemoryBudget(const MemoryBudget&) = delete;
   MemoryBudget& operator=(const MemoryBudget&) = delete;
 
-  // Takes n bytes, or nothing and false when that would pass the limit.
+  // Takes n bytes, or nothing and false when that would pass the limit
+  // even after the reclaim step gave back all it could.
   bool take(std::size_t n) {
+    while (!try_take(n)) {
+      if (n > limit_ || !reclaim_ || reclaiming_ || std::this_thread::get_id() != reclaim_thread_) return false;
+      reclaiming_ = true;
+      bool freed = reclaim_();
+      reclaiming_ = false;
+      if (!freed) return false;
+    }
+    return true;
+  }
+  void give(std::size_t n) { held_.fetch_sub(n, std::memory_order_relaxed); }
+
+  // What may be ended to make room: what a page left waiting is worth less
+  // than a request being read. When a charge does not fit, take() calls it
+  // on the thread that set it, again while it gives something back (true).
+  // Set before any charge on another thread; an empty function unsets it.
+  void set_reclaim(std::function<bool()> reclaim) {
+    reclaim_ = std::move(reclaim);
+    reclaim_thread_ = std::this_thread::get_id();
+  }
+
+  std::size_t held() const { return held_.load(std::memory_order_relaxed); }
+  std::size_t limit() const { return limit_; }
+
+ private:
+  bool try_take(std::size_t n) {
     std::size_t held = held_.load(std::memory_order_relaxed);
     do {
       if (n > limit_ || held > limit_ - n) return false;
     } while (!held_.compare_exchange_weak(held, held + n, std::memory_order_relaxed));
     return true;
   }
-  void give(std::size_t n) { held_.fetch_sub(n, std::memory_order_relaxed); }
 
-  std::size_t held() const { return held_.load(std::memory_order_relaxed); }
-  std::size_t limit() const { return limit_; }
-
- private:
   const std::size_t limit_;
   std::atomic<std::size_t> held_{0};
+  std::function<bool()> reclaim_;
+  std::thread::id reclaim_thread_;
+  bool reclaiming_ = false;  // on the reclaim thread only
 };
 
 // Bytes taken from a budget, given back when the hold ends.

@@ -63,7 +63,7 @@ struct ViewRecord {
 // thread only.
 class OpenRequests {
  public:
-  OpenRequests() = default;
+  OpenRequests();
   OpenRequests(const OpenRequests&) = delete;
   OpenRequests& operator=(const OpenRequests&) = delete;
   ~OpenRequests();

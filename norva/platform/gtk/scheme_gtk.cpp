@@ -237,7 +237,18 @@ std::size_t open_charge(WebKitURISchemeRequest* request) {
 
 void charge_open_requests_to(MemoryBudget& budget) { open_request_budget = &budget; }
 
+OpenRequests::OpenRequests() {
+  // A request being read comes before one its page left waiting: when the
+  // bodies in flight need room, the oldest open requests end first.
+  request_budget().set_reclaim([this] {
+    if (&open_budget() != &request_budget() || open_.empty()) return false;
+    end_oldest();
+    return true;
+  });
+}
+
 OpenRequests::~OpenRequests() {
+  request_budget().set_reclaim({});
   for (const Open& open : open_) {
     g_object_unref(open.request);
     open_budget().give(open.charge);
