@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "norva/base/utf8.hpp"
 #include "norva/url/url.hpp"
 
 namespace norva::bridge {
@@ -81,37 +82,11 @@ void append_double(std::string& out, double v) {
   }
 }
 
-// Whether the text is UTF-8 throughout: no stray continuation byte, no
-// overlong form, no surrogate, nothing above U+10FFFF.
 bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= need) return false;
-    for (std::size_t k = 1; k <= need; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += need + 1;
+  for (std::size_t i = 0; i < s.size();) {
+    Utf8Step step = utf8_step(s, i);
+    if (!step.valid) return false;
+    i += step.length;
   }
   return true;
 }

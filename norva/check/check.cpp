@@ -58,6 +58,13 @@ void check_request(const CheckEnvironment& env, const WebViewHandle& webview, Pa
 
 void check_admitted(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
                     OriginClass origin_class, AnswerSlot::Responder responder) {
+  // A large body is freed away from this thread, which may be the window's.
+  struct Dispose {
+    PageRequest& request;
+    ~Dispose() {
+      if (Json* value = std::get_if<Json>(&request.body)) dispose_json(std::move(*value));
+    }
+  } dispose{request};
   auto slot = std::make_shared<AnswerSlot>(std::move(responder));
   Origin origin{origin_class, &request.page_address};
 

@@ -1,5 +1,7 @@
 #include "norva/check/fallback_message.hpp"
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 
 #include "norva/ipc/json_body.hpp"
@@ -19,9 +21,14 @@ std::unexpected<std::string> member_error(std::string_view name, std::string_vie
 // repeated names the last counts.
 using Members = std::map<std::string, std::string_view, std::less<>>;
 
-Members members_of(std::string_view object) {
+// Only the members the envelope reads are kept: an envelope of a million
+// other members holds nothing more than its text.
+Members members_of(std::string_view object, std::initializer_list<std::string_view> names = {}) {
   Members members;
-  for (JsonMember& m : json_members(object)) members.insert_or_assign(std::move(m.key), m.value);
+  auto wanted = [names](std::string_view key) {
+    return names.size() == 0 || std::find(names.begin(), names.end(), key) != names.end();
+  };
+  for (JsonMember& m : json_members(object, wanted)) members.insert_or_assign(std::move(m.key), m.value);
   return members;
 }
 
@@ -54,7 +61,7 @@ std::expected<Headers, std::string> option_headers(const Members& envelope) {
   auto options = envelope.find("options");
   if (options == envelope.end()) return headers;
   if (json_kind(options->second) != JsonKind::Object) return member_error("options", "must be an object");
-  Members option_members = members_of(options->second);
+  Members option_members = members_of(options->second, {"headers"});
   auto given = option_members.find("headers");
   if (given == option_members.end()) return headers;
   if (json_kind(given->second) != JsonKind::Object) return member_error("options.headers", "must be an object");
@@ -71,7 +78,8 @@ std::expected<FallbackEnvelope, std::string> read_fallback_envelope(std::string_
   auto root = check_json_text(text);
   if (!root) return std::unexpected(std::move(root.error()));
   if (json_kind(*root) != JsonKind::Object) return std::unexpected(std::string(kPrefix) + "not a JSON object");
-  const Members envelope = members_of(*root);
+  const Members envelope =
+      members_of(*root, {"cmd", "callback", "error", "payload", "options", "__NORVA_INVOKE_KEY__"});
 
   FallbackEnvelope out;
   PageRequest& request = out.request;

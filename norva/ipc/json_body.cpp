@@ -46,7 +46,7 @@ class BudgetResource final : public bj::memory_resource {
     }
   }
   void do_deallocate(void* p, std::size_t n, std::size_t align) override {
-    ::operator delete(p, n, std::align_val_t(align));
+    ::operator delete(p, std::align_val_t(align));
     budget_.give(n);
   }
   bool do_is_equal(const bj::memory_resource& other) const noexcept override { return this == &other; }

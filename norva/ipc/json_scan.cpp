@@ -1,5 +1,7 @@
 #include "norva/ipc/json_scan.hpp"
 
+#include "norva/base/utf8.hpp"
+
 #include <boost/json/error.hpp>
 
 #include <climits>
@@ -226,37 +228,21 @@ class Scanner {
         ++i_;
         continue;
       }
-      if (auto f = utf8_sequence(c)) return f;
+      if (auto f = utf8_sequence()) return f;
     }
   }
 
   // One character of two to four bytes, as UTF-8 allows it.
-  std::optional<Failure> utf8_sequence(unsigned char b) {
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return fail(bj::error::syntax);
-    }
-    const std::size_t start = i_;
-    for (std::size_t k = 1; k <= need; ++k) {
-      if (start + k >= s_.size()) {
+  std::optional<Failure> utf8_sequence() {
+    Utf8Step step = utf8_step(s_, i_);
+    if (!step.valid) {
+      if (i_ + step.length == s_.size() && step.length > 1) {
         i_ = s_.size();
         return fail(bj::error::incomplete);
       }
-      const auto c = static_cast<unsigned char>(s_[start + k]);
-      if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return fail(bj::error::syntax);
+      return fail(bj::error::syntax);
     }
-    i_ = start + need + 1;
+    i_ += step.length;
     return std::nullopt;
   }
 
@@ -397,7 +383,7 @@ std::string json_string_text(std::string_view value) {
   return out;
 }
 
-std::vector<JsonMember> json_members(std::string_view object) {
+std::vector<JsonMember> json_members(std::string_view object, const std::function<bool(std::string_view key)>& wanted) {
   std::vector<JsonMember> members;
   std::size_t i = skip_space(object, 1);
   while (object[i] != '}') {
@@ -406,7 +392,7 @@ std::vector<JsonMember> json_members(std::string_view object) {
     i = skip_space(object, key_end) + 1;  // past the colon
     i = skip_space(object, i);
     std::size_t end = value_end(object, i);
-    members.push_back({std::move(key), object.substr(i, end - i)});
+    if (!wanted || wanted(key)) members.push_back({std::move(key), object.substr(i, end - i)});
     i = skip_space(object, end);
     if (object[i] == ',') i = skip_space(object, i + 1);
   }

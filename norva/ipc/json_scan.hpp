@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,9 @@ struct JsonMember {
   std::string key;
   std::string_view value;
 };
-// An object's members in the order of the text, repeated keys included.
-std::vector<JsonMember> json_members(std::string_view object);
+// An object's members in the order of the text, repeated keys included;
+// with `wanted`, only those whose key it takes.
+std::vector<JsonMember> json_members(std::string_view object,
+                                     const std::function<bool(std::string_view key)>& wanted = {});
 
 }  // namespace norva
