@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "norva/bridge/template.hpp"
+#include "norva/ipc/json_scan.hpp"
 
 namespace norva {
 namespace {
@@ -78,6 +79,8 @@ TEST(JsonBody, GivesTheSameValueWhateverThePieces) {
       EXPECT_EQ(bridge::json_text(*value), c.written) << c.text.substr(0, 80) << " in pieces of " << step;
       EXPECT_EQ(kinds(*value), c.kinds) << c.text.substr(0, 80);
     }
+    // The syntax check without a value accepts the same texts.
+    EXPECT_TRUE(check_json_text(c.text)) << c.text.substr(0, 80);
   }
 }
 
@@ -94,7 +97,7 @@ TEST(JsonBody, AnEmptyBodyIsAnEmptyObject) {
 }
 
 // Texts that are no JSON are refused at the byte where they stop being
-// JSON, however they are cut.
+// JSON, however they are cut, and by the syntax check without a value.
 TEST(JsonBody, RefusesWhatIsNoJsonAndNamesTheByte) {
   struct Case {
     const char* text;
@@ -106,6 +109,10 @@ TEST(JsonBody, RefusesWhatIsNoJsonAndNamesTheByte) {
       {"\"a\nb\"", 2}, {"// comment\n1", 0},    {"\xEF\xBB" "1", 0},
   };
   for (const Case& c : cases) {
+    auto checked = check_json_text(c.text);
+    ASSERT_FALSE(checked) << c.text;
+    EXPECT_TRUE(checked.error().starts_with("JSON parse error at byte " + std::to_string(c.byte) + ": "))
+        << c.text << ": " << checked.error();
     for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{100}}) {
       auto value = parse_in_pieces(c.text, step);
       ASSERT_FALSE(value) << c.text << " in pieces of " << step;
