@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -154,9 +155,114 @@ class Gathered {
   std::vector<BudgetHold> held_;  // the capacity, one hold per growth
 };
 
+// An open array's elements, held in blocks that never move until the
+// array closes; then moved once into an array of the final size, each block
+// let go as soon as it is emptied. An array that grows by appending would
+// hold its old and its new storage at each growth, and over-allocate by
+// half; this one holds its elements about once throughout. Blocks are
+// charged to the budget while held.
+class Staged {
+ public:
+  explicit Staged(MemoryBudget* budget) : budget_(budget) {}
+  // Takes over the elements of an array grown long, which is left empty.
+  Staged(MemoryBudget* budget, bj::array& from) : budget_(budget) {
+    for (Json& element : from) push(std::move(element));
+    from = bj::array(from.storage());
+  }
+  Staged(const Staged&) = delete;
+  Staged& operator=(const Staged&) = delete;
+  ~Staged() {
+    for (std::size_t i = 0; i < std::min(count_, kInline); ++i) first()[i].~Json();
+    for (Block& block : blocks_) release(block);
+  }
+
+  std::size_t size() const { return count_; }
+
+  Json* push(Json&& value) {
+    Json* slot;
+    if (count_ < kInline) {
+      slot = new (first() + count_) Json(std::move(value));
+    } else {
+      if (blocks_.empty() || blocks_.back().size == blocks_.back().capacity) add_block();
+      Block& block = blocks_.back();
+      slot = new (block.data + block.size) Json(std::move(value));
+      ++block.size;
+    }
+    ++count_;
+    return slot;
+  }
+
+  bj::array take(const bj::storage_ptr& sp) {
+    // The array's pages are untouched until moved into, as the blocks go:
+    // the budget counts the elements once, in the array.
+    for (Block& block : blocks_) block.held.release();
+    bj::array out(sp);
+    out.reserve(count_);
+    for (std::size_t i = 0; i < std::min(count_, kInline); ++i) {
+      out.push_back(std::move(first()[i]));
+      first()[i].~Json();
+    }
+    for (Block& block : blocks_) {
+      for (std::size_t i = 0; i < block.size; ++i) out.push_back(std::move(block.data[i]));
+      release(block);
+    }
+    blocks_.clear();
+    count_ = 0;
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 4;                      // elements held in the object itself
+  static constexpr std::size_t kFirst = 16;                      // elements in the first block
+  static constexpr std::size_t kLargest = std::size_t{1} << 16;  // 1 MiB of elements
+  struct Block {
+    Json* data;
+    std::size_t size, capacity;
+    BudgetHold held;
+  };
+
+  Json* first() { return reinterpret_cast<Json*>(inline_); }
+  static std::size_t bytes(std::size_t capacity) { return capacity * sizeof(Json); }
+
+  void add_block() {
+    std::size_t capacity = blocks_.empty() ? kFirst : std::min(2 * blocks_.back().capacity, kLargest);
+    BudgetHold held;
+    if (budget_) {
+      held = BudgetHold::take(*budget_, bytes(capacity));
+      if (!held) throw BudgetRefused{};
+    }
+    void* data = nullptr;
+    if (capacity == kLargest) {
+      // Mapped apart, so that it goes back to the system when let go.
+      data = mmap(nullptr, bytes(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (data == MAP_FAILED) throw std::bad_alloc();
+    } else {
+      data = std::malloc(bytes(capacity));
+      if (!data) throw std::bad_alloc();
+    }
+    blocks_.push_back({static_cast<Json*>(data), 0, capacity, std::move(held)});
+  }
+
+  static void release(Block& block) {
+    for (std::size_t i = 0; i < block.size; ++i) block.data[i].~Json();
+    if (block.capacity == kLargest) {
+      munmap(block.data, bytes(block.capacity));
+    } else {
+      std::free(block.data);
+    }
+    block = {nullptr, 0, 0, {}};
+  }
+
+  MemoryBudget* budget_;
+  alignas(Json) unsigned char inline_[kInline * sizeof(Json)];
+  std::vector<Block> blocks_;
+  std::size_t count_ = 0;
+};
+
 // Builds the value from the parser's events. Containers still open are kept
-// as pointers: a container gains no member while a child of it is open, so
-// none of them moves while it is on the stack.
+// as pointers to the place they will stand: an object is built there, and
+// gains no member while a child of it is open, so none moves while it is on
+// the stack; an array stands there as null while its elements are staged.
 class Builder {
  public:
   static constexpr std::size_t max_object_size = std::numeric_limits<std::size_t>::max();
@@ -165,22 +271,41 @@ class Builder {
   static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
 
   Builder(bj::storage_ptr sp, MemoryBudget* budget, JsonKeyObserver* keys)
-      : root(sp), sp_(sp), keys_(keys), open_(bj::polymorphic_allocator<Json*>(sp.get())), text_(sp, budget), number_(sp) {}
+      : root(sp),
+        sp_(sp),
+        budget_(budget),
+        keys_(keys),
+        open_(bj::polymorphic_allocator<Open>(sp.get())),
+        arrays_(bj::polymorphic_allocator<Staged>(sp.get())),
+        text_(sp, budget),
+        number_(sp) {}
+
+  // What the parse holds beyond the value: the elements of open arrays.
+  std::size_t staged() const {
+    std::size_t n = 0;
+    for (const Staged& a : arrays_) n += a.size();
+    return n;
+  }
+  std::deque<Staged, bj::polymorphic_allocator<Staged>> take_staged() { return std::move(arrays_); }
 
   Json root;
 
   bool on_document_begin(error_code&) { return true; }
   bool on_document_end(error_code&) { return true; }
   bool on_array_begin(error_code&) {
-    open_.push_back(put(Json(bj::array(sp_))));
+    open_.push_back({put(Json(bj::array(sp_))), nullptr});
     return true;
   }
   bool on_array_end(std::size_t, error_code&) {
+    if (Staged* staged = open_.back().staged) {
+      open_.back().slot->get_array() = staged->take(sp_);
+      arrays_.pop_back();
+    }
     open_.pop_back();
     return true;
   }
   bool on_object_begin(error_code&) {
-    open_.push_back(put(Json(bj::object(sp_))));
+    open_.push_back({put(Json(bj::object(sp_))), nullptr});
     if (keys_) keys_->object_begin();
     return true;
   }
@@ -202,7 +327,7 @@ class Builder {
     return true;
   }
   bool on_key(bj::string_view s, std::size_t, error_code&) {
-    bj::object& object = open_.back()->get_object();
+    bj::object& object = open_.back().slot->get_object();
     auto key = [&] {
       if (text_.empty()) return object.emplace(s, nullptr);
       bj::string whole = text_.take(s);
@@ -252,18 +377,36 @@ class Builder {
       root = std::move(value);
       return &root;
     }
-    Json& parent = *open_.back();
-    if (bj::array* array = parent.if_array()) {
-      array->push_back(std::move(value));
-      return &array->back();
+    Open& parent = open_.back();
+    if (parent.staged) return parent.staged->push(std::move(value));
+    if (bj::array* array = parent.slot->if_array()) {
+      // A long array is staged from here on: appending would hold its old
+      // and new storage at each growth.
+      if (array->size() < kStageFrom) {
+        array->push_back(std::move(value));
+        return &array->back();
+      }
+      parent.staged = &arrays_.emplace_back(budget_, *array);
+      return parent.staged->push(std::move(value));
     }
     *slot_ = std::move(value);
     return slot_;
   }
 
   bj::storage_ptr sp_;
+  MemoryBudget* budget_;
   JsonKeyObserver* keys_;
-  std::vector<Json*, bj::polymorphic_allocator<Json*>> open_;
+  // An open container: where it stands, and an array's staged elements
+  // once it grew long.
+  struct Open {
+    Json* slot;
+    Staged* staged;
+  };
+  static constexpr std::size_t kStageFrom = 1024;
+  std::vector<Open, bj::polymorphic_allocator<Open>> open_;
+  // The staged arrays, innermost last; a deque, so that none moves while
+  // elements of it are open containers.
+  std::deque<Staged, bj::polymorphic_allocator<Staged>> arrays_;
   Json* slot_ = nullptr;  // where an object's next value goes
   Gathered text_;         // the string or key being read
   bj::string number_;     // the number being read, when it runs over parts
@@ -282,10 +425,13 @@ bj::storage_ptr storage_for(const JsonReadOptions& options) {
   return bj::make_shared_resource<BudgetResource>(*options.budget);
 }
 
+// Values of more parts than this are freed on a thread of their own.
+constexpr std::size_t kDisposeAwayParts = std::size_t{1} << 20;
+
 // Whether freeing the value takes long enough to hold up a thread that
 // has other work: a look at its first million parts at most.
 bool large(const Json& value) {
-  constexpr std::size_t kParts = std::size_t{1} << 20;
+  constexpr std::size_t kParts = kDisposeAwayParts;
   constexpr std::size_t kTextBytes = std::size_t{16} << 20;
   std::size_t parts = 0, text = 0;
   std::vector<const Json*> left{&value};
@@ -355,7 +501,19 @@ struct JsonBody::State {
   // Ends the parse: what it built is let go at once.
   bool stop(std::string reason) {
     error = std::move(reason);
-    dispose_json(std::move(parser->handler().root));
+    Builder& built = parser->handler();
+    if (built.staged() > kDisposeAwayParts) {
+      // Freed in this order: the value, the staged elements, then the
+      // storage they all came from.
+      struct Leftovers {
+        bj::storage_ptr sp;
+        std::deque<Staged, bj::polymorphic_allocator<Staged>> staged;
+        Json root;
+      };
+      std::thread([left = std::unique_ptr<Leftovers>(new Leftovers{sp, built.take_staged(), std::move(built.root)})] {}).detach();
+    } else {
+      dispose_json(std::move(built.root));
+    }
     parser.reset();
     return false;
   }

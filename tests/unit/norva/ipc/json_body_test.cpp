@@ -54,8 +54,16 @@ TEST(JsonBody, GivesTheSameValueWhateverThePieces) {
   struct Case {
     std::string text, written, kinds;
   };
+  std::string long_array = "[", long_kinds = "a";
+  for (int i = 0; i < 1500; ++i) {
+    long_array += "[1],{\"a\":-2},";
+    long_kinds += "auoi";
+  }
+  long_array += "0]";
+  long_kinds += "u";
   const Case cases[] = {
       {R"({"a":[1,2,3]})", R"({"a":[1,2,3]})", "oauuu"},
+      {long_array, long_array, long_kinds},  // long enough to be gathered apart before it is built
       {R"("text with \"escapes\" \u00e9 \ud83d\ude00 and \\ / \n")",
        "\"text with \\\"escapes\\\" \xC3\xA9 \xF0\x9F\x98\x80 and \\\\ / \\n\"", "s"},
       {R"([0, -0, 1, -1, 18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])",
