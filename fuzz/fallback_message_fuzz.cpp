@@ -8,6 +8,7 @@
 // dropped in silence. No bridge key shows in a script or in the log.
 
 #include <algorithm>
+#include <pthread.h>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,18 +17,23 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <boost/json.hpp>
 
 #include "fuzz_environment.hpp"
 #include "mutate.hpp"
+#include "norva/bridge/template.hpp"
 #include "norva/check/check.hpp"
+#include "norva/ipc/json_body.hpp"
+#include "norva/ipc/json_scan.hpp"
+#include "norva/ipc/limits.hpp"
 #include "oracle.hpp"
 #include "stderr_capture.hpp"
 
 namespace {
 
 using fuzz::require;
-using Json = nlohmann::json;
+using Json = boost::json::value;
+using norva::bridge::json_text;
 
 constexpr std::string_view kKeyMember = "__NORVA_INVOKE_KEY__";
 constexpr std::string_view kRunCallback = "window.__NORVA_INTERNALS__.runCallback(";
@@ -85,7 +91,8 @@ enum class Reading { Envelope, NotEnvelope, Unsettled };
 
 struct Judged {
   Reading reading = Reading::NotEnvelope;
-  std::optional<Json> value;  // the parsed text
+  std::size_t payload_depth = 0;  // containers nested in the payload, at the deepest
+  std::optional<std::string> rest;  // the parsed text without its key member, as the bridge writes it
   std::string command;
   std::optional<std::uint32_t> error;
   std::optional<std::string> key;
@@ -93,45 +100,100 @@ struct Judged {
 
 enum class Id { Valid, Invalid, Unsettled };
 
-Id judge_id(const Json& envelope, const char* name, std::optional<std::uint32_t>* out) {
-  auto it = envelope.find(name);
-  if (it == envelope.end() || !it->is_number()) return Id::Invalid;
-  // The transport never writes 1e2, 1.0 or -0.
-  if (it->is_number_float() || (!it->is_number_unsigned() && it->get<std::int64_t>() == 0)) return Id::Unsettled;
-  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-    return Id::Invalid;
-  }
-  if (out) *out = static_cast<std::uint32_t>(it->get<std::uint64_t>());
+Id judge_id(const boost::json::object& envelope, const char* name, std::optional<std::uint32_t>* out) {
+  const Json* it = envelope.if_contains(name);
+  if (!it || !it->is_number()) return Id::Invalid;
+  // The transport never writes 1e2, 1.0 or -0; the judge's parser reads
+  // every integer that fits as signed, so a zero is unsettled too.
+  if (it->is_double() || (it->is_int64() && it->get_int64() == 0)) return Id::Unsettled;
+  const bool fits = (it->is_int64() && it->get_int64() > 0 && it->get_int64() <= std::numeric_limits<std::uint32_t>::max()) ||
+                    (it->is_uint64() && it->get_uint64() <= std::numeric_limits<std::uint32_t>::max());
+  if (!fits) return Id::Invalid;
+  if (out) *out = static_cast<std::uint32_t>(it->to_number<std::uint64_t>());
   return Id::Valid;
 }
 
-bool plain_options(const Json& envelope) {
-  auto options = envelope.find("options");
-  if (options == envelope.end()) return true;
+bool plain_options(const boost::json::object& envelope) {
+  const Json* options = envelope.if_contains("options");
+  if (!options) return true;
   if (!options->is_object()) return false;
-  auto headers = options->find("headers");
-  if (headers == options->end()) return true;
+  const Json* headers = options->get_object().if_contains("headers");
+  if (!headers) return true;
   if (!headers->is_object()) return false;
-  for (const auto& value : *headers) {
-    if (!value.is_string()) return false;
+  for (const auto& member : headers->get_object()) {
+    if (!member.value().is_string()) return false;
   }
   return true;
 }
 
-Judged judge(std::string_view text) {
+// Boost's own reader, which recurses once per level: as deep as the caller's stack allows.
+std::optional<Json> parse(std::string_view text, std::size_t max_depth = norva::kMaxJsonDepth + 1) {
+  boost::json::parse_options options;
+  options.max_depth = max_depth;
+  boost::system::error_code ec;
+  Json value = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, {}, options);
+  if (ec) return std::nullopt;
+  return value;
+}
+
+std::size_t depth_of(const Json& value) {
+  std::size_t deepest = 0;
+  if (const boost::json::array* a = value.if_array()) {
+    for (const Json& child : *a) deepest = std::max(deepest, depth_of(child));
+    return deepest + 1;
+  }
+  if (const boost::json::object* o = value.if_object()) {
+    for (const auto& member : *o) deepest = std::max(deepest, depth_of(member.value()));
+    return deepest + 1;
+  }
+  return 0;
+}
+
+// Runs fn on a thread of a stack deep enough for the judge to read, walk
+// and free any input, however deep it nests.
+template <typename Fn>
+void on_deep_stack(Fn fn) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, std::size_t{2} << 30);
+  pthread_t thread;
+  auto run = [](void* f) -> void* {
+    (*static_cast<Fn*>(f))();
+    return nullptr;
+  };
+  require(pthread_create(&thread, &attributes, run, &fn) == 0, "the judge's thread starts");
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+Judged judge_here(std::string_view text) {
   Judged j;
-  Json value = Json::parse(text, nullptr, false);
-  if (value.is_discarded()) return j;
-  j.value = value;
-  if (!value.is_object()) return j;
-  auto cmd = value.find("cmd");
-  auto key = value.find(kKeyMember);
-  if (key != value.end() && key->is_string()) j.key = key->get<std::string>();
-  if (cmd == value.end() || !cmd->is_string() || !j.key) return j;
-  j.command = cmd->get<std::string>();
+  // The judge's reader skips no byte order mark and reads no deeper than
+  // the limit: such texts may go either way.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    j.reading = Reading::Unsettled;
+    return j;
+  }
+  std::optional<Json> parsed = parse(text, std::size_t{1} << 20);
+  if (!parsed) return j;
+  if (parsed->is_object()) {
+    Json rest = *parsed;
+    rest.get_object().erase(kKeyMember);
+    j.rest = json_text(rest);
+  } else {
+    j.rest = json_text(*parsed);
+  }
+  if (!parsed->is_object()) return j;
+  const boost::json::object& value = parsed->get_object();
+  const Json* cmd = value.if_contains("cmd");
+  const Json* key = value.if_contains(kKeyMember);
+  if (key && key->is_string()) j.key = std::string(key->get_string());
+  if (!cmd || !cmd->is_string() || !j.key) return j;
+  j.command = std::string(cmd->get_string());
   Id callback = judge_id(value, "callback", nullptr);
   Id error = judge_id(value, "error", &j.error);
   if (callback == Id::Invalid || error == Id::Invalid) return j;
+  if (const Json* payload = value.if_contains("payload")) j.payload_depth = depth_of(*payload);
   bool settled = callback == Id::Valid && error == Id::Valid && value.contains("payload") && plain_options(value);
   j.reading = settled ? Reading::Envelope : Reading::Unsettled;
   return j;
@@ -152,15 +214,11 @@ std::vector<std::string> echoable(const Message& m, const Judged& j) {
   std::vector<std::string> parts{std::string(m.label), std::string(m.page)};
   std::string text(m.text);
   if (j.key) {
-    std::string member = "\"" + std::string(kKeyMember) + "\":" + Json(*j.key).dump();
+    std::string member = "\"" + std::string(kKeyMember) + "\":" + json_text(std::string_view(*j.key));
     for (std::size_t at; (at = text.find(member)) != std::string::npos;) text.erase(at, member.size());
   }
   parts.push_back(std::move(text));
-  if (j.value) {
-    Json rest = *j.value;
-    if (rest.is_object()) rest.erase(std::string(kKeyMember));
-    parts.push_back(rest.dump(-1, ' ', false, Json::error_handler_t::replace));
-  }
+  if (j.rest) parts.push_back(*j.rest);
   return parts;
 }
 
@@ -213,6 +271,8 @@ struct Target {
     std::string log = capture.finish();
     require(environment.evaluated.empty(), "an answer goes to the frame that sent the message, not the main frame",
             environment.evaluated.empty() ? "" : environment.evaluated.front());
+    require(environment.budget.held() == 0, "all a message held is given back once it is answered",
+            std::to_string(environment.budget.held()));
     return {std::move(environment.scripts), std::move(log)};
   }
 
@@ -236,10 +296,40 @@ struct Target {
   }
 };
 
+// The two readers of a fallback message agree: the first pass accepts a
+// text within the depth limit exactly when the builder of the second does,
+// and a deeper one the builder refuses as too deep, as it refuses a text
+// that nests too deep before it shows it is no JSON.
+void check_readers_agree(std::string_view text) {
+  auto scanned = norva::check_json_text(text);
+  auto built = norva::parse_json_body(text, {.empty_is_object = false});
+  const bool too_deep = !built && built.error() == norva::json_too_deep_message();
+  if (scanned && norva::json_depth(*scanned) > norva::kMaxJsonDepth) {
+    require(too_deep, "the builder refuses a text deeper than the limit as too deep", text);
+    return;
+  }
+  if (too_deep) {
+    require(!scanned, "a text the builder finds too deep is deeper than the limit, or no JSON", text);
+    return;
+  }
+  require(scanned.has_value() == built.has_value(), "the first pass accepts what the builder accepts", text);
+  if (scanned && built->is_string()) {
+    require(norva::json_string_text(*scanned) == std::string_view(built->get_string()),
+            "the first pass reads a string as the builder does", text);
+  }
+}
+
 void check(const Message& m, const Outcome& o, std::string_view mismatch_line) {
   require(o.scripts.size() <= 1, "a message is answered at most once");
+  check_readers_agree(m.text);
 
-  Judged j = judge(m.text);
+  Judged j;
+  // Few containers opened in all: no deeper than this thread's stack holds.
+  if (std::count_if(m.text.begin(), m.text.end(), [](char c) { return c == '[' || c == '{'; }) < 5000) {
+    j = judge_here(m.text);
+  } else {
+    on_deep_stack([&] { j = judge_here(m.text); });
+  }
   fuzz::KeyWatch watch(echoable(m, j), mismatch_line);
   for (const std::string& script : o.scripts) watch.bridge_key_absent(fuzz::kKey, script, "a script");
   watch.bridge_key_absent(fuzz::kKey, o.log, "standard error");
@@ -276,6 +366,12 @@ void check(const Message& m, const Outcome& o, std::string_view mismatch_line) {
   require(reject.has_value(), "an answer runs a callback with a JSON string: every command is refused", script);
   require(j.key == fuzz::kKey, "a wrong bridge key is never answered");
   if (j.error) require(reject->id == *j.error, "a refusal goes to the error callback", script);
+  if (reject->message == norva::json_too_deep_message()) {
+    require(j.payload_depth > norva::kMaxJsonDepth, "a payload refused as too deep nests past the limit", m.text);
+    return;
+  }
+  require(j.payload_depth <= norva::kMaxJsonDepth, "a payload deeper than the limit is refused as such", script);
+  if (reject->message == norva::over_budget_message(fuzz::kBudgetBytes)) return;
   if (j.reading == Reading::Envelope && page) {
     require(reject->message == expected_message(j.command, page->local), "the refusal's message", script);
   }
@@ -287,19 +383,28 @@ void check(const Message& m, const Outcome& o, std::string_view mismatch_line) {
 // page) is replaced by a mutation of itself and the envelope written again.
 namespace {
 
-Json mutate_value(const Json& value, std::minstd_rand& random) {
+// A member's new value as JSON text, or none to remove it.
+std::optional<std::string> mutate_value(const Json& value, std::minstd_rand& random) {
   static const Json kIds[] = {0, 1, 4294967295u, 4294967296u, -1, 1.5, 1e2, "1", nullptr};
-  switch (random() % 5) {
+  switch (random() % 6) {
     case 0:
     case 1:
-      if (value.is_string()) return fuzz::mutate_text(value.get<std::string>(), random);
-      return fuzz::mutate_text(value.dump(), random);
+      if (value.is_string()) return json_text(fuzz::mutate_text(std::string(value.get_string()), random));
+      return json_text(fuzz::mutate_text(json_text(value), random));
     case 2:
-      return kIds[random() % std::size(kIds)];
+      return json_text(kIds[random() % std::size(kIds)]);
     case 3:
-      return Json::object({{"headers", {{"Norva-Channel-Id", std::to_string(random())}}}});
+      return json_text(Json{{"headers", {{"Norva-Channel-Id", std::to_string(random())}}}});
+    case 4: {
+      // Nested around the limit, or far past it.
+      static constexpr std::size_t kDepths[] = {norva::kMaxJsonDepth - 1, norva::kMaxJsonDepth,
+                                                norva::kMaxJsonDepth + 1, 50'000};
+      std::size_t depth = kDepths[random() % std::size(kDepths)];
+      return std::string(depth, '[') + json_text(value) + std::string(depth, ']');
+    }
     default:
-      return Json::parse(fuzz::mutate_text(value.dump(), random), nullptr, false);
+      if (auto parsed = parse(fuzz::mutate_text(json_text(value), random))) return json_text(*parsed);
+      return std::nullopt;
   }
 }
 
@@ -309,27 +414,32 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
                                                unsigned int seed) {
   std::minstd_rand random(seed);
   Message m = read_input(std::string_view(reinterpret_cast<const char*>(data), size));
-  Json envelope = Json::parse(m.text, nullptr, false);
-  if (random() % 2 == 0 || !envelope.is_object()) return LLVMFuzzerMutate(data, size, max_size);
+  std::optional<Json> envelope = parse(m.text);
+  if (random() % 2 == 0 || !envelope || !envelope->is_object()) return LLVMFuzzerMutate(data, size, max_size);
+  boost::json::object& members = envelope->get_object();
 
   std::string label(m.label), page(m.page);
   // The command picks the road through the check, so it changes most.
   static const char* const kMembers[] = {"cmd",     "cmd",     "cmd", "callback", "error",
                                          "payload", "options", "__NORVA_INVOKE_KEY__"};
   std::size_t pick = random() % (std::size(kMembers) + 1);
+  std::string text;
   if (pick == std::size(kMembers)) {
     page = kPages[random() % std::size(kPages)].address;
     if (random() % 4 == 0) label = random() % 2 ? "main" : "settings";
+    text = json_text(*envelope);
   } else {
-    Json mutated = mutate_value(envelope.contains(kMembers[pick]) ? envelope[kMembers[pick]] : Json(), random);
-    if (mutated.is_discarded()) {
-      envelope.erase(kMembers[pick]);
-    } else {
-      envelope[kMembers[pick]] = std::move(mutated);
+    const Json* member = members.if_contains(kMembers[pick]);
+    std::optional<std::string> mutated = mutate_value(member ? *member : Json(), random);
+    members.erase(kMembers[pick]);
+    text = json_text(*envelope);
+    if (mutated) {
+      // The member written in as text: a value nested past the limit is no
+      // value the writer walks.
+      text.insert(text.size() - 1, std::string(members.empty() ? "" : ",") + json_text(kMembers[pick]) + ":" + *mutated);
     }
   }
-  std::string out = label + "\n" + page + "\n" +
-                    envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out = label + "\n" + page + "\n" + text;
   if (out.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
   std::copy(out.begin(), out.end(), data);
   return out.size();

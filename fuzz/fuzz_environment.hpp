@@ -19,10 +19,15 @@ inline constexpr std::string_view kKey = "0123456789abcdefghij";
 inline constexpr std::string_view kWebView = "main";
 inline constexpr std::string_view kChannelGroup = "__NORVA_CHANNEL__";
 // Low enough that inputs reach it, so the road of a request too large is
-// fuzzed as well.
-inline constexpr std::size_t kRequestLimit = 3000;
+// fuzzed as well; high enough for a text that nests past the depth limit
+// many times over (the targets take inputs of up to 256 KiB).
+inline constexpr std::size_t kRequestLimit = 200'000;
+// Small enough that a text well within the request limit can pass it once
+// parsed, so the budget's refusal is fuzzed too.
+inline constexpr std::size_t kBudgetBytes = std::size_t{1} << 20;
 
 struct Environment {
+  norva::MemoryBudget budget{kBudgetBytes};
   norva::Url base = *norva::Url::parse("https://app.quillmarsh.team/");
   std::mutex schemes_mutex, authority_mutex;
   std::vector<std::string> schemes;
@@ -49,6 +54,7 @@ struct Environment {
                                              [this](std::string script) { evaluated.push_back(std::move(script)); }};
         },
         .request_limit = kRequestLimit,
+        .budget = budget,
     };
   }
 

@@ -12,7 +12,9 @@
 
 #include <strings.h>
 
-#include <nlohmann/json.hpp>
+#include <boost/json.hpp>
+
+#include "norva/bridge/template.hpp"
 
 #include "norva/ipc/message.hpp"
 
@@ -53,9 +55,10 @@ inline bool has_header(const norva::Headers& headers, std::string_view name, std
 
 // The value of a reject: a message written as a JSON string.
 inline std::optional<std::string> json_string(std::string_view text) {
-  auto value = nlohmann::json::parse(text, nullptr, false);
-  if (!value.is_string()) return std::nullopt;
-  return value.get<std::string>();
+  boost::system::error_code ec;
+  boost::json::value value = boost::json::parse(text, ec);
+  if (ec || !value.is_string()) return std::nullopt;
+  return std::string(value.get_string());
 }
 
 // %XX as the byte it stands for, everything else as it is.
@@ -90,7 +93,7 @@ class KeyWatch {
     // escape ("\u0000") runs on into the text after it.
     std::size_t given = echoable_.size();
     for (std::size_t i = 0; i < given; ++i) {
-      echoable_.push_back(nlohmann::json(echoable_[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      echoable_.push_back(norva::bridge::json_text(std::string_view(echoable_[i])));
     }
     for (std::string& part : echoable_) part = lower(part);
   }

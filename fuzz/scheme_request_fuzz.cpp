@@ -116,7 +116,8 @@ struct Target {
       if (r.delivery == Delivery::Unread) {
         return sink.end(norva::BodyError{norva::BodyFailure::ReadFailed, "connection closed"});
       }
-      // Later deliveries come in small pieces, as a large body does.
+      // A body there at once comes in the engine reader's pieces of 64 KiB, on
+      // this thread, as in the program; a later one in small pieces.
       auto deliver = [&r, sink = std::move(sink)](std::size_t step) {
         for (std::size_t at = 0; at < r.body.size(); at += step) {
           std::size_t n = std::min(step, r.body.size() - at);
@@ -124,7 +125,7 @@ struct Target {
         }
         sink.end(std::nullopt);
       };
-      if (r.delivery == Delivery::AtOnce) return deliver(r.body.size() + 1);
+      if (r.delivery == Delivery::AtOnce) return deliver(std::size_t{64} << 10);
       later = [deliver = std::move(deliver)] { deliver(3); };
     };
     fuzz::StderrCapture capture;
@@ -133,10 +134,13 @@ struct Target {
     if (later) {
       answered_early = !environment.responses.empty();
       later();
+      later = nullptr;  // the engine's reader lets go of the sink once the body ended
     }
     std::string log = capture.finish();
     require(!answered_early, "no answer before the body arrived");
     require(reads <= 1, "a body is read once");
+    require(environment.budget.held() == 0, "all a request held is given back once it is answered",
+            std::to_string(environment.budget.held()));
     require(environment.evaluated.empty(), "a request over the custom scheme is answered over it, by no script");
     if (reads > 0) {
       bool right_key = false;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3 clang
-  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libboost1.81-dev libicu-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libboost1.81-dev libicu-dev libbrotli-dev
   libgtest-dev libbenchmark-dev libx11-dev
   xvfb xauth xdotool imagemagick procps dbus-daemon at-spi2-core openbox locales
 )

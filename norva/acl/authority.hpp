@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 #include "norva/acl/catalog.hpp"
 #include "norva/acl/grant.hpp"
@@ -17,8 +17,8 @@
 namespace norva {
 
 struct ScopeRecord {
-  std::vector<nlohmann::json> allow;
-  std::vector<nlohmann::json> deny;
+  std::vector<Json> allow;
+  std::vector<Json> deny;
 };
 
 struct AccessAuthority {

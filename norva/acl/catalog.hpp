@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 namespace norva {
 
@@ -19,8 +19,8 @@ struct CommandLists {
 };
 
 struct ScopeLists {
-  std::optional<std::vector<nlohmann::json>> allow;
-  std::optional<std::vector<nlohmann::json>> deny;
+  std::optional<std::vector<Json>> allow;
+  std::optional<std::vector<Json>> deny;
   bool operator==(const ScopeLists&) const = default;
 };
 
@@ -46,7 +46,7 @@ struct PermissionGroup {
   std::optional<PermissionBundle> default_permission;
   std::map<std::string, CommandPermission> permissions;
   std::map<std::string, PermissionBundle> permission_sets;
-  std::optional<nlohmann::json> global_scope_schema;
+  std::optional<Json> global_scope_schema;
 
   // Inserts under the identifier; returns the permission it replaced.
   std::optional<CommandPermission> insert_permission(std::string identifier, CommandPermission permission);

@@ -65,10 +65,10 @@ void Channel::end() {
   sink_(channel_end_script(id_, next_index_.load()));
 }
 
-std::optional<std::uint32_t> parse_channel_argument(const nlohmann::json& argument) {
-  const std::string* text = argument.get_ptr<const std::string*>();
+std::optional<std::uint32_t> parse_channel_argument(const Json& argument) {
+  std::optional<std::string_view> text = json_string(argument);
   if (!text || !text->starts_with(kChannelPrefix)) return std::nullopt;
-  return parse_u32_decimal(std::string_view(*text).substr(kChannelPrefix.size()));
+  return parse_u32_decimal(text->substr(kChannelPrefix.size()));
 }
 
 }  // namespace norva::bridge

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 #include "norva/ipc/channel_data_queue.hpp"
 #include "norva/ipc/message.hpp"
@@ -57,6 +57,6 @@ std::string channel_fetch_script(std::uint32_t channel, std::uint32_t index, std
 std::string channel_end_script(std::uint32_t channel, std::uint32_t count);
 
 // The channel identifier of a command argument "__CHANNEL__:<id>", or none.
-std::optional<std::uint32_t> parse_channel_argument(const nlohmann::json& argument);
+std::optional<std::uint32_t> parse_channel_argument(const Json& argument);
 
 }  // namespace norva::bridge

@@ -4,13 +4,13 @@
 
 namespace norva::bridge {
 
-std::string event_delivery_script(std::string_view event, const nlohmann::json& payload,
+std::string event_delivery_script(std::string_view event, const Json& payload,
                                   std::span<const std::uint32_t> listener_ids) {
-  nlohmann::json ids = nlohmann::json::array();
+  JsonArray ids;
   for (std::uint32_t id : listener_ids) ids.push_back(id);
   return "(function () { const dispatch = window['" + std::string(kListenersFunctionName) +
-         "']; if (dispatch) dispatch({ event: " + json_text(event) + ", payload: " + json_text(payload) + " }, " +
-         json_text(ids) + ") })()";
+         "']; if (dispatch) dispatch({ event: " + json_text(Json(event)) + ", payload: " + json_text(payload) + " }, " +
+         json_text(Json(std::move(ids))) + ") })()";
 }
 
 }  // namespace norva::bridge

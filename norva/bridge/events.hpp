@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 namespace norva::bridge {
 
@@ -16,7 +16,7 @@ inline constexpr std::string_view kListenersObjectName = "__internal_unstable_li
 
 // Calls the dispatch function, when the page has it, with
 // { event, payload } and the ids of the page's listeners for that event.
-std::string event_delivery_script(std::string_view event, const nlohmann::json& payload,
+std::string event_delivery_script(std::string_view event, const Json& payload,
                                   std::span<const std::uint32_t> listener_ids);
 
 }  // namespace norva::bridge

@@ -15,7 +15,7 @@ std::string_view pattern_name(BridgePattern pattern) {
 
 std::string render_core_bundle(const SecuritySettings& security, bool use_https_scheme) {
   std::string pattern = render_template(
-      scripts::pattern, {Substitution::literal("__TEMPLATE_pattern__", {{"pattern", pattern_name(security.pattern)}})});
+      scripts::pattern, {Substitution::literal("__TEMPLATE_pattern__", Json{{"pattern", Json(pattern_name(security.pattern))}})});
   std::string routing =
       render_template(scripts::ipc_routing, {Substitution::literal("__TEMPLATE_isolation_origin__", "")});
   std::string core = render_template(
@@ -32,8 +32,8 @@ std::string render_core_bundle(const SecuritySettings& security, bool use_https_
 }
 
 std::string render_metadata_script(std::string_view window_label, std::string_view webview_label) {
-  nlohmann::json metadata = {{"currentWindow", {{"label", window_label}}},
-                             {"currentWebview", {{"label", webview_label}}}};
+  Json metadata = {{"currentWindow", {{"label", Json(window_label)}}},
+                   {"currentWebview", {{"label", Json(webview_label)}}}};
   return render_template(scripts::metadata, {Substitution::raw("__RAW_metadata__", json_text(metadata))});
 }
 

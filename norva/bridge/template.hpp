@@ -10,14 +10,18 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 namespace norva::bridge {
 
-// The JSON text the bridge writes everywhere: compact, control characters
-// escaped, non-ASCII kept as UTF-8; bytes that are not UTF-8 become U+FFFD
-// instead of failing.
-std::string json_text(const nlohmann::json& value);
+// The JSON text the bridge writes everywhere: compact, object members in
+// the order of their keys' bytes, control characters escaped, non-ASCII
+// kept as UTF-8; bytes that are not UTF-8 become U+FFFD instead of failing.
+std::string json_text(const Json& value);
+void append_json_text(std::string& out, const Json& value);
+// The JSON string of a text.
+inline std::string json_text(std::string_view text) { return json_text(Json(text)); }
+inline std::string json_text(const char* text) { return json_text(Json(text)); }
 
 // "JSON.parse('" + text with every "\" and "'" preceded by "\" + "')".
 // U+2028 and U+2029 are written as the escapes \u2028 and \u2029, so the
@@ -28,18 +32,26 @@ std::string json_parse_literal(std::string_view json);
 std::size_t json_parse_literal_size(std::string_view json);
 
 // json_parse_literal(json_text(value)): JSON.parse('"macos"') for "macos".
-std::string script_literal(const nlohmann::json& value);
+std::string script_literal(const Json& value);
+inline std::string script_literal(std::string_view text) { return script_literal(Json(text)); }
+inline std::string script_literal(const char* text) { return script_literal(Json(text)); }
 
 struct Substitution {
   enum class Kind : std::uint8_t { Template, Raw };
 
   std::string placeholder;
   Kind kind = Kind::Template;
-  nlohmann::json value;  // Template: the value given as its script literal
+  Json value;  // Template: the value given as its script literal
   std::string text;      // Raw: the text inserted as it is
 
-  static Substitution literal(std::string placeholder, nlohmann::json value) {
+  static Substitution literal(std::string placeholder, Json value) {
     return {std::move(placeholder), Kind::Template, std::move(value), {}};
+  }
+  static Substitution literal(std::string placeholder, std::string_view text) {
+    return literal(std::move(placeholder), Json(text));
+  }
+  static Substitution literal(std::string placeholder, const char* text) {
+    return literal(std::move(placeholder), Json(text));
   }
   static Substitution raw(std::string placeholder, std::string text) {
     return {std::move(placeholder), Kind::Raw, nullptr, std::move(text)};

@@ -1,5 +1,6 @@
 #include "norva/check/check.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "norva/bridge/answer.hpp"
@@ -11,6 +12,7 @@
 #include "norva/check/scheme_request.hpp"
 #include "norva/ipc/json_body.hpp"
 #include "norva/ipc/limits.hpp"
+#include "norva/url/url.hpp"
 
 namespace norva::check {
 namespace {
@@ -56,6 +58,13 @@ void check_request(const CheckEnvironment& env, const WebViewHandle& webview, Pa
 
 void check_admitted(const CheckEnvironment& env, const WebViewHandle& webview, PageRequest request,
                     OriginClass origin_class, AnswerSlot::Responder responder) {
+  // A large body is freed away from this thread, which may be the window's.
+  struct Dispose {
+    PageRequest& request;
+    ~Dispose() {
+      if (Json* value = std::get_if<Json>(&request.body)) dispose_json(std::move(*value));
+    }
+  } dispose{request};
   auto slot = std::make_shared<AnswerSlot>(std::move(responder));
   Origin origin{origin_class, &request.page_address};
 
@@ -115,25 +124,47 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
     OriginClass origin_class;
     HttpResponder respond;
     Bytes bytes;      // a raw body, as it arrives
-    JsonBody json{};  // a JSON body, parsed as it arrives
+    BudgetHold held;  // the raw body's capacity
+    JsonBody json;    // a JSON body, parsed as it arrives
+
+    // Takes the bytes of a raw body's piece from the budget before they are held.
+    bool hold(std::span<const std::uint8_t> piece, MemoryBudget& budget) {
+      std::size_t size = bytes.size() + piece.size();
+      if (size > bytes.capacity()) {
+        std::size_t capacity = std::max(size, 2 * bytes.capacity());
+        BudgetHold more = BudgetHold::take(budget, capacity);
+        if (!more) {
+          bytes = Bytes();
+          held.release();
+          return false;
+        }
+        bytes.reserve(capacity);
+        held = std::move(more);
+      }
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+      return true;
+    }
   };
   // Braces, not parentheses: clang 14, which builds the fuzz targets, has no
   // aggregate initialisation from a parenthesised list.
-  auto pending = std::make_shared<Pending>(
-      Pending{std::move(*webview), std::move(*head), *origin_class, std::move(respond), {}});
+  auto pending = std::make_shared<Pending>(Pending{std::move(*webview), std::move(*head), *origin_class,
+                                                   std::move(respond), {}, {}, JsonBody({.budget = &env.budget})});
   BodySink sink;
-  sink.piece = [pending](std::span<const std::uint8_t> piece) {
+  sink.piece = [&env, pending](std::span<const std::uint8_t> piece) {
     if (pending->head.kind == BodyKind::Bytes) {
-      pending->bytes.insert(pending->bytes.end(), piece.begin(), piece.end());
-      return true;
+      if (pending->hold(piece, env.budget)) return true;
+      pending->respond(bridge::scheme_text_answer(500, over_budget_message(env.budget.limit())));
+      return false;
     }
     if (pending->json.feed(piece)) return true;
-    // Not JSON: answered now, the rest left unread.
+    // Not JSON, too deep or past the budget: answered now, the rest left unread.
     pending->respond(bridge::scheme_text_answer(500, pending->json.finish().error()));
     return false;
   };
   sink.end = [&env, pending](std::optional<BodyError> failure) {
     if (failure) {
+      pending->bytes = Bytes();
+      pending->held.release();
       std::string message = failure->failure == BodyFailure::TooLarge
                                 ? fill(kBodyTooLarge, std::to_string(env.request_limit))
                                 : fill(kBodyUnread, failure->detail);
@@ -148,6 +179,7 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
     }
     check_admitted(env, pending->webview, std::move(pending->head.request), pending->origin_class,
                    [respond = std::move(pending->respond)](Answer answer) { respond(bridge::scheme_answer(answer)); });
+    pending->held.release();  // the raw body is the command's now
   };
   body(env.request_limit, std::move(sink));
 }
@@ -163,24 +195,33 @@ void check_fallback_message(const CheckEnvironment& env, std::string_view webvie
   std::optional<WebViewHandle> webview = env.find_webview ? env.find_webview(webview_label) : std::nullopt;
   if (!webview || !reply) return;
 
-  if (text.size() > env.request_limit) {
-    reply("console.error(" + bridge::json_text(Json(too_large_message(text.size(), env.request_limit))) + ")");
-    return;
-  }
-  auto request = read_fallback_message(text);
-  if (!request) {
-    reply("console.error(" + bridge::json_text(Json(request.error())) + ")");
-    return;
-  }
+  auto console_error = [&reply](std::string message) {
+    reply("console.error(" + bridge::json_text(Json(message)) + ")");
+  };
+  if (text.size() > env.request_limit) return console_error(too_large_message(text.size(), env.request_limit));
+  // The text is held while it is read, whoever holds its bytes.
+  BudgetHold text_held = BudgetHold::take(env.budget, text.size());
+  if (!text_held) return console_error(over_budget_message(env.budget.limit()));
+
+  auto envelope = read_fallback_envelope(text);
+  if (!envelope) return console_error(std::move(envelope.error()));
 
   auto page = Url::parse(page_address);
   if (!page) return;
-  request->page_address = std::move(*page);
+  PageRequest& request = envelope->request;
+  request.page_address = std::move(*page);
 
-  auto respond = [reply = std::move(reply), callback = request->callback, error = request->error](Answer answer) {
+  auto respond = [reply = std::move(reply), callback = request.callback, error = request.error](Answer answer) {
     reply(bridge::callback_script(answer, callback, error));
   };
-  check_request(env, *webview, std::move(*request), std::move(respond));
+  // The key before the payload: a request that is not genuine never has it built.
+  std::optional<OriginClass> origin_class = admit_request(env, request);
+  if (!origin_class) return;
+  auto payload = read_fallback_payload(*envelope, &env.budget);
+  text_held.release();
+  if (!payload) return respond(Answer::reject_message(std::move(payload.error())));
+  request.body = Body(std::in_place_type<Json>, std::move(*payload));
+  check_admitted(env, *webview, std::move(request), *origin_class, std::move(respond));
 }
 
 }  // namespace norva::check

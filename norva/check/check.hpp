@@ -23,6 +23,7 @@
 #include "norva/check/origin.hpp"
 #include "norva/ipc/answer_slot.hpp"
 #include "norva/ipc/body_source.hpp"
+#include "norva/ipc/budget.hpp"
 #include "norva/ipc/limits.hpp"
 #include "norva/ipc/message.hpp"
 #include "norva/ipc/page_request.hpp"
@@ -73,6 +74,10 @@ struct CheckEnvironment {
   // The most a scheme request's body or a fallback message's text may hold,
   // in bytes.
   std::size_t request_limit = kMaxRequestBytes;
+  // What the requests in flight hold together: a body's bytes while read,
+  // a fallback message's text while parsed, and every parsed value while
+  // it lives. A request whose charge it refuses fails at that moment.
+  MemoryBudget& budget = request_budget();
 };
 
 // A request over the custom scheme: OPTIONS and other methods answered at
@@ -92,9 +97,11 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
 // A fallback message from the frame whose address is page_address: answered
 // by the callback script, run through reply in that frame alone, so an
 // answer never reaches the callbacks of another frame. An envelope that
-// cannot be read, or a text above the request limit, is reported there with
-// "console.error"; an unknown web view or a page address that is no URL
-// drops the message.
+// cannot be read, or a text above the request limit or the budget, is
+// reported there with "console.error"; an unknown web view or a page
+// address that is no URL drops the message. The payload is built only
+// once the key matched; a payload too deep or past the budget fails the
+// call through its error callback.
 void check_fallback_message(const CheckEnvironment& env, std::string_view webview_label, std::string_view text,
                             std::string_view page_address, ScriptResponder reply);
 

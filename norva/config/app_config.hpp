@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 #include "norva/config/window_settings.hpp"
 #include "norva/url/url.hpp"
@@ -39,7 +39,7 @@ struct SecuritySettings {
 struct ApplicationSettings {
   std::vector<WindowSettings> windows;
   SecuritySettings security;
-  std::optional<nlohmann::json> further_record;  // absent
+  std::optional<Json> further_record;  // absent
   bool further_flag_1 = false;
   bool further_flag_2 = false;
   bool further_flag_3 = false;
@@ -84,7 +84,7 @@ struct AppConfiguration {
   ApplicationSettings app;
   BuildSettings build;
   BundleSettings bundle;
-  std::map<std::string, nlohmann::json> plugins;
+  std::map<std::string, Json> plugins;
 
   // The frontend source when it is a URL, otherwise "norva://localhost".
   Url base_address() const;

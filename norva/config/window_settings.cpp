@@ -6,13 +6,12 @@
 #include <limits>
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json_body.hpp"
 #include <strings.h>
 
 namespace norva {
 namespace {
 
-using Json = nlohmann::json;
 using Result = std::expected<void, std::string>;
 
 std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
@@ -42,29 +41,29 @@ Result read(const Json& j, Theme& out);
 Result read(const Json& j, TitleBarStyle& out);
 
 Result read(const Json& j, bool& out) {
-  if (!j.is_boolean()) return fail("expected a boolean");
-  out = j.get<bool>();
+  if (!j.is_bool()) return fail("expected a boolean");
+  out = j.get_bool();
   return {};
 }
 
 Result read(const Json& j, double& out) {
   if (!j.is_number()) return fail("expected a number");
-  out = j.get<double>();
+  out = j.to_number<double>();
   return {};
 }
 
 Result read(const Json& j, std::string& out) {
   if (!j.is_string()) return fail("expected a string");
-  out = j.get<std::string>();
+  out = std::string(*json_string(j));
   return {};
 }
 
 template <class Int>
 Result read_unsigned(const Json& j, Int& out) {
-  if (!j.is_number_unsigned() || j.get<std::uint64_t>() > std::numeric_limits<Int>::max()) {
+  if (!j.is_uint64() || j.get_uint64() > std::numeric_limits<Int>::max()) {
     return fail("expected an integer from 0 to " + std::to_string(std::numeric_limits<Int>::max()));
   }
-  out = static_cast<Int>(j.get<std::uint64_t>());
+  out = static_cast<Int>(j.get_uint64());
   return {};
 }
 
@@ -91,13 +90,14 @@ struct Member {
 
 Result read_object(const Json& j, std::initializer_list<Member> members) {
   if (!j.is_object()) return fail("expected an object");
-  for (const auto& [key, value] : j.items()) {
+  for (const auto* member : sorted_members(j.get_object())) {
+    const std::string key(member->key());
     auto m = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.name == key; });
     if (m == members.end()) return fail("unknown field `" + key + "`");
-    if (auto r = m->read(value); !r) return fail("`" + key + "`: " + r.error());
+    if (auto r = m->read(member->value()); !r) return fail("`" + key + "`: " + r.error());
   }
   for (const auto& m : members) {
-    if (m.required && !j.contains(std::string(m.name))) return fail("missing field `" + std::string(m.name) + "`");
+    if (m.required && !j.get_object().contains(m.name)) return fail("missing field `" + std::string(m.name) + "`");
   }
   return {};
 }
@@ -105,7 +105,7 @@ Result read_object(const Json& j, std::initializer_list<Member> members) {
 template <class E, std::size_t N>
 Result read_name(const Json& j, E& out, const std::pair<std::string_view, E> (&names)[N]) {
   if (j.is_string()) {
-    const auto& text = j.get_ref<const std::string&>();
+    const std::string_view text = *json_string(j);
     for (const auto& [name, value] : names) {
       if (text == name) {
         out = value;
@@ -122,7 +122,7 @@ Result read_name(const Json& j, E& out, const std::pair<std::string_view, E> (&n
 // another absolute URL is external, anything else is an app path.
 Result read(const Json& j, PageAddress& out) {
   if (!j.is_string()) return fail("expected a string");
-  std::string text = j.get<std::string>();
+  std::string text(*json_string(j));
   auto url = Url::parse(text);
   if (!url) out = PageAddress::app(std::move(text));
   else if (url->scheme() == "norva") out = PageAddress::custom_protocol(std::move(text));
@@ -136,8 +136,8 @@ Result read(const Json& j, Margin& out) {
 }
 
 Result read(const Json& j, PreventOverflow& out) {
-  if (j.is_boolean()) {
-    out = j.get<bool>();
+  if (j.is_bool()) {
+    out = j.get_bool();
     return {};
   }
   if (!j.is_object()) return fail("expected a boolean or an object with `width` and `height`");
@@ -158,7 +158,7 @@ int hex_digit(char c) {
 Result read(const Json& j, Color& out) {
   std::uint8_t parts[4] = {0, 0, 0, 255};
   if (j.is_string()) {
-    const auto& text = j.get_ref<const std::string&>();
+    const std::string_view text = *json_string(j);
     const bool sized = text.size() == 7 || text.size() == 9;
     if (!sized || text[0] != '#') return fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
     for (std::size_t i = 1; i < text.size(); i += 2) {
@@ -166,9 +166,9 @@ Result read(const Json& j, Color& out) {
       if (hi < 0 || lo < 0) return fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
       parts[i / 2] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
-  } else if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-    for (std::size_t i = 0; i < j.size(); ++i) {
-      if (auto r = read_unsigned(j[i], parts[i]); !r) return fail("colour component " + std::to_string(i) + ": " + r.error());
+  } else if (j.is_array() && (j.get_array().size() == 3 || j.get_array().size() == 4)) {
+    for (std::size_t i = 0; i < j.get_array().size(); ++i) {
+      if (auto r = read_unsigned(j.get_array()[i], parts[i]); !r) return fail("colour component " + std::to_string(i) + ": " + r.error());
     }
   } else {
     return fail("expected a colour text or an array of 3 or 4 components");
@@ -192,9 +192,9 @@ Result read(const Json& j, WindowEffects::State& out) {
 Result read(const Json& j, std::vector<std::string>& out) {
   if (!j.is_array()) return fail("expected an array of strings");
   out.clear();
-  for (const auto& item : j) {
+  for (const auto& item : j.get_array()) {
     if (!item.is_string()) return fail("expected an array of strings");
-    out.push_back(item.get<std::string>());
+    out.emplace_back(*json_string(item));
   }
   return {};
 }
@@ -220,9 +220,9 @@ Result read(const Json& j, ScrollBarStyle& out) {
 }
 
 Result read(const Json& j, std::array<std::uint8_t, 16>& out) {
-  if (!j.is_array() || j.size() != 16) return fail("expected an array of 16 bytes");
+  if (!j.is_array() || j.get_array().size() != 16) return fail("expected an array of 16 bytes");
   for (std::size_t i = 0; i < 16; ++i) {
-    if (auto r = read_unsigned(j[i], out[i]); !r) return fail("expected an array of 16 bytes");
+    if (auto r = read_unsigned(j.get_array()[i], out[i]); !r) return fail("expected an array of 16 bytes");
   }
   return {};
 }
@@ -230,7 +230,7 @@ Result read(const Json& j, std::array<std::uint8_t, 16>& out) {
 // Any text: "dark" (in any case) is dark, the rest light.
 Result read(const Json& j, Theme& out) {
   if (!j.is_string()) return fail("expected a string");
-  out = iequals(j.get_ref<const std::string&>(), "dark") ? Theme::Dark : Theme::Light;
+  out = iequals(*json_string(j), "dark") ? Theme::Dark : Theme::Light;
   return {};
 }
 
@@ -238,7 +238,7 @@ Result read(const Json& j, Theme& out) {
 // is the visible style.
 Result read(const Json& j, TitleBarStyle& out) {
   if (!j.is_string()) return fail("expected a string");
-  const auto& text = j.get_ref<const std::string&>();
+  const std::string_view text = *json_string(j);
   out = iequals(text, "transparent") ? TitleBarStyle::Transparent
         : iequals(text, "overlay")   ? TitleBarStyle::Overlay
                                      : TitleBarStyle::Visible;
@@ -368,40 +368,36 @@ std::expected<WindowSettings, std::string> window_settings_from_json(std::string
   // The reader keeps only the last of repeated keys, so names are checked as
   // they are read, in every object: a key and its alias count as one key.
   // Inside a root that is not an object, the root's type is the error.
-  std::vector<std::set<std::string>> open_objects;
-  std::string key_error;
-  bool first_event = true, root_is_object = false;
-  auto check_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (first_event) root_is_object = event == Json::parse_event_t::object_start;
-    first_event = false;
-    if (!root_is_object) return true;
-    if (event == Json::parse_event_t::object_start) open_objects.emplace_back();
-    if (event == Json::parse_event_t::object_end && !open_objects.empty()) open_objects.pop_back();
-    if (event != Json::parse_event_t::key || !key_error.empty() || open_objects.empty()) return true;
-    std::string name = parsed.get<std::string>();
-    if (depth == 1) {
-      const Field* field = find_field(name);
-      if (!field) {
-        key_error = "unknown field `" + name + "`";
-        return true;
+  struct KeyCheck final : JsonKeyObserver {
+    std::vector<std::set<std::string>> open_objects;
+    std::string error;
+    void object_begin() override { open_objects.emplace_back(); }
+    void object_end() override { open_objects.pop_back(); }
+    void key(std::size_t depth, std::string_view key) override {
+      if (!error.empty()) return;
+      std::string name(key);
+      if (depth == 1) {
+        const Field* field = find_field(name);
+        if (!field) {
+          error = "unknown field `" + name + "`";
+          return;
+        }
+        name = field->name;
       }
-      name = field->name;
+      if (!open_objects.back().insert(name).second) error = "duplicate field `" + name + "`";
     }
-    if (!open_objects.back().insert(name).second) key_error = "duplicate field `" + name + "`";
-    return true;
-  };
+  } keys;
 
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end(), check_keys);
-  } catch (const Json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-  if (!key_error.empty()) return std::unexpected(key_error);
+  auto parsed = parse_json_body(text, {.keys = &keys, .empty_is_object = false});
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  const Json& root = *parsed;
   if (!root.is_object()) return std::unexpected("window settings must be a JSON object");
+  if (!keys.error.empty()) return std::unexpected(keys.error);
 
   WindowSettings settings;
-  for (const auto& [key, value] : root.items()) {
+  for (const auto* member : sorted_members(root.get_object())) {
+    const std::string key(member->key());
+    const Json& value = member->value();
     const Field* field = find_field(key);
     if (!field) return std::unexpected("unknown field `" + key + "`");
     if (auto r = field->read(value, settings); !r) {

@@ -15,7 +15,7 @@ CommandGroup build_group(CommandGroup group) {
 }
 
 std::expected<void, ShellError> initialise_group(CommandGroup& group, const AppHandle& app,
-                                                 const nlohmann::json& config) {
+                                                 const Json& config) {
   group.app = app;
   if (!group.setup) return {};
   // Taken out before it runs: a set-up never runs twice, even after an error.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 #include "norva/acl/grant.hpp"
 #include "norva/groups/shell_error.hpp"
@@ -48,9 +48,9 @@ struct GroupScript {
 // the group does not handle that command name (declines).
 using GroupHandler = std::function<bool(const AppHandle&, Invocation&)>;
 // Runs at most once, at the first initialisation; an error is its message.
-using GroupSetup = std::function<std::expected<void, std::string>(const AppHandle&, const nlohmann::json& config)>;
+using GroupSetup = std::function<std::expected<void, std::string>(const AppHandle&, const Json& config)>;
 using NavigationHook = std::function<bool(std::string_view url)>;
-using EventHook = std::function<void(std::string_view event, const nlohmann::json& payload)>;
+using EventHook = std::function<void(std::string_view event, const Json& payload)>;
 
 // The application event of a menu activation; its payload is the item id as
 // a JSON string.
@@ -66,7 +66,7 @@ struct CommandGroup {
   std::optional<AppHandle> app;  // recorded at each initialisation
 
   bool allows_navigation(std::string_view url) const { return !on_navigation || on_navigation(url); }
-  void notify(std::string_view event, const nlohmann::json& payload) const {
+  void notify(std::string_view event, const Json& payload) const {
     if (on_event) on_event(event, payload);
   }
 };
@@ -84,6 +84,6 @@ CommandGroup build_group(CommandGroup group);
 // out first, so it never runs twice). A set-up error becomes
 // PluginInitialization(group name, message).
 std::expected<void, ShellError> initialise_group(CommandGroup& group, const AppHandle& app,
-                                                 const nlohmann::json& config);
+                                                 const Json& config);
 
 }  // namespace norva

@@ -75,7 +75,7 @@ GroupScript page_script(std::string_view tmpl, Subs substitutions) {
 // Records one value as managed state; a kind already recorded keeps its value.
 template <class T>
 GroupSetup record_state(std::shared_ptr<T> value) {
-  return [value](const AppHandle& app, const nlohmann::json&) -> std::expected<void, std::string> {
+  return [value](const AppHandle& app, const Json&) -> std::expected<void, std::string> {
     if (app.state) app.state->manage(value);
     return {};
   };
@@ -88,13 +88,13 @@ std::expected<std::string, std::string> string_argument(const Invocation& inv, s
   const Json* args = std::get_if<Json>(&inv.request.body);
   const std::string command(inv.command);
   if (!args || !args->is_object()) return std::unexpected("command " + command + " expects a JSON object of arguments");
-  auto it = args->find(key);
-  if (it == args->end() || (optional && it->is_null())) {
+  const Json* it = args->get_object().if_contains(key);
+  if (!it || (optional && it->is_null())) {
     if (optional) return std::string();
     return std::unexpected("command " + command + " needs the string argument " + std::string(key));
   }
   if (!it->is_string()) return std::unexpected("command " + command + ": argument " + std::string(key) + " must be a string");
-  return it->get<std::string>();
+  return std::string(*json_string(*it));
 }
 
 std::expected<std::vector<std::string>, std::string> string_list_argument(const Invocation& inv, std::string_view key) {
@@ -102,12 +102,12 @@ std::expected<std::vector<std::string>, std::string> string_list_argument(const 
   const std::string command(inv.command);
   const std::string wanted = "command " + command + " needs the argument " + std::string(key) + " as a list of strings";
   if (!args || !args->is_object()) return std::unexpected("command " + command + " expects a JSON object of arguments");
-  auto it = args->find(key);
-  if (it == args->end() || !it->is_array()) return std::unexpected(wanted);
+  const Json* it = args->get_object().if_contains(key);
+  if (!it || !it->is_array()) return std::unexpected(wanted);
   std::vector<std::string> out;
-  for (const Json& part : *it) {
+  for (const Json& part : it->get_array()) {
     if (!part.is_string()) return std::unexpected(wanted);
-    out.push_back(part.get<std::string>());
+    out.emplace_back(*json_string(part));
   }
   return out;
 }
@@ -131,7 +131,7 @@ CommandGroup path_group() {
          if (!path) return reject(inv, std::move(path.error()));
          auto ext = string_argument(inv, "ext", true);
          if (!ext) return reject(inv, std::move(ext.error()));
-         resolve(inv, resolver->basename(*path, *ext));
+         resolve(inv, Json(resolver->basename(*path, *ext)));
        }},
       on_path("dirname", [resolver](const std::string& p) { return Json(resolver->dirname(p)); }),
       on_path("extname", [resolver](const std::string& p) { return Json(resolver->extname(p)); }),
@@ -140,7 +140,7 @@ CommandGroup path_group() {
        [resolver](const AppHandle&, Invocation& inv) {
          auto parts = string_list_argument(inv, "paths");
          if (!parts) return reject(inv, std::move(parts.error()));
-         resolve(inv, resolver->join(*parts));
+         resolve(inv, Json(resolver->join(*parts)));
        }},
       on_path("normalize", [resolver](const std::string& p) { return Json(resolver->normalize(p)); }),
   };
@@ -207,12 +207,12 @@ CommandGroup app_group() {
       app_detail("name", [](const AppHandle& app) { return Json(app.product_info->name); }),
       app_detail("version", [](const AppHandle& app) { return Json(app.product_info->version.to_string()); }),
       app_detail("identifier", [](const AppHandle& app) { return Json(app.config->identifier); }),
-      {"norva_version", [](const AppHandle&, Invocation& inv) { resolve(inv, std::string(kShellVersion)); }},
+      {"norva_version", [](const AppHandle&, Invocation& inv) { resolve(inv, Json(kShellVersion)); }},
   };
   return build_group({
       .name = "app",
       .handler = table_handler("app", std::move(bodies)),
-      .setup = [](const AppHandle&, const nlohmann::json&) -> std::expected<void, std::string> { return {}; },
+      .setup = [](const AppHandle&, const Json&) -> std::expected<void, std::string> { return {}; },
   });
 }
 
@@ -230,8 +230,8 @@ CommandGroup menu_group() {
       .handler = table_handler("menu", {}),
       .setup = record_state(channels),
       .on_event =
-          [channels](std::string_view event, const nlohmann::json& payload) {
-            if (event == kMenuActivatedEvent && payload.is_string()) channels->send(payload.get<std::string>());
+          [channels](std::string_view event, const Json& payload) {
+            if (event == kMenuActivatedEvent && payload.is_string()) channels->send(std::string(*json_string(payload)));
           },
   });
 }

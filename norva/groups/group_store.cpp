@@ -6,7 +6,7 @@
 
 namespace norva {
 
-nlohmann::json plugin_config_entry(const AppHandle& app, std::string_view group_name) {
+Json plugin_config_entry(const AppHandle& app, std::string_view group_name) {
   if (app.config) {
     if (auto it = app.config->plugins.find(std::string(group_name)); it != app.config->plugins.end()) {
       return it->second;
@@ -67,7 +67,7 @@ bool GroupStore::allows_navigation(std::string_view url) const {
   return std::ranges::all_of(groups_, [&](const CommandGroup& g) { return g.allows_navigation(url); });
 }
 
-void GroupStore::notify(std::string_view event, const nlohmann::json& payload) const {
+void GroupStore::notify(std::string_view event, const Json& payload) const {
   std::lock_guard lock(mutex_);
   for (const CommandGroup& group : groups_) group.notify(event, payload);
 }

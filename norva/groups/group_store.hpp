@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 #include "norva/groups/command_group.hpp"
 #include "norva/groups/shell_error.hpp"
@@ -37,7 +37,7 @@ class GroupStore {
   // Hooks, in store order: a navigation goes on only when every group allows
   // it; an application event reaches every group.
   bool allows_navigation(std::string_view url) const;
-  void notify(std::string_view event, const nlohmann::json& payload) const;
+  void notify(std::string_view event, const Json& payload) const;
 
  private:
   mutable std::mutex mutex_;
@@ -45,6 +45,6 @@ class GroupStore {
 };
 
 // The group's entry of the plugin configuration, or JSON null.
-nlohmann::json plugin_config_entry(const AppHandle& app, std::string_view group_name);
+Json plugin_config_entry(const AppHandle& app, std::string_view group_name);
 
 }  // namespace norva

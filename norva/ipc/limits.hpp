@@ -27,3 +27,24 @@ inline constexpr std::size_t kRequestBudgetBytes = std::size_t{2} << 30;  // 2 G
 inline constexpr std::size_t kOpenRequestBytes = std::size_t{16} << 10;  // 16 KiB
 
 }  // namespace norva
+
+#include <string>
+
+namespace norva {
+
+// How deep a parsed page value may nest. Every walk over a parsed value
+// (its destruction, a copy, the text written from it) recurses once per
+// level; a thousand levels stay far inside any thread's stack, sanitizer
+// builds included, and far beyond what any real page message nests.
+inline constexpr std::size_t kMaxJsonDepth = 1000;
+
+inline std::string json_too_deep_message() {
+  return "JSON nesting is deeper than the limit of " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
+inline std::string over_budget_message(std::size_t budget) {
+  return "IPC request needs more memory than the budget of " + std::to_string(budget) +
+         " bytes that requests in flight share";
+}
+
+}  // namespace norva

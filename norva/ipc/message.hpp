@@ -8,11 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "norva/ipc/json.hpp"
 
 namespace norva {
 
-using Json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
 
 // A request body or a result: a JSON value or raw bytes.

@@ -1,5 +1,6 @@
 #include "norva/url/percent.hpp"
 
+#include "norva/base/utf8.hpp"
 #include "norva/url/url.hpp"
 
 namespace norva {
@@ -75,38 +76,14 @@ std::string utf8_with_replacement(std::string_view s) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    }
-    std::size_t j = i + 1;
-    for (std::size_t k = 0; k < need && j < s.size(); ++k, ++j) {
-      auto c = static_cast<unsigned char>(s[j]);
-      if (c < (k == 0 ? low : 0x80) || c > (k == 0 ? high : 0xBF)) break;
-    }
-    if (need != 0 && j - i == need + 1) {
-      out.append(s.substr(i, need + 1));
+  for (std::size_t i = 0; i < s.size();) {
+    Utf8Step step = utf8_step(s, i);
+    if (step.valid) {
+      out.append(s.substr(i, step.length));
     } else {
       out += kReplacement;
     }
-    i = j;
+    i += step.length;
   }
   return out;
 }

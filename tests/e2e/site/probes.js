@@ -397,8 +397,9 @@ async function toFallback() {
 const nested = (levels) => '['.repeat(levels) + ']'.repeat(levels);
 
 // Bodies nested just under, just past and far past the limit, over the
-// scheme (the bridge's own request) and over the fallback (the envelope is
-// a level itself), each followed by an ordinary call on the same transport.
+// scheme (the bridge's own request) and over the fallback (the payload as
+// deep as the body: the limit holds for what the page sends), each followed
+// by an ordinary call on the same transport.
 probes.deep_bodies = async function () {
   const first = await settle(N().invoke('plugin:app|version'));
   const key = sent[sent.length - 1].headers['norva-invoke-key'];
@@ -411,7 +412,7 @@ probes.deep_bodies = async function () {
   const switched = await toFallback();
   const before = envelopes.length;
   for (const levels of [1000, 1001, 200000]) {
-    fallback[levels] = { answer: await settle(postEnvelope(key, nested(levels - 1)), 10000),
+    fallback[levels] = { answer: await settle(postEnvelope(key, nested(levels)), 10000),
                          next: await settle(N().invoke('plugin:app|version')) };
   }
   report('deep_bodies', { first: first, scheme: scheme, switched: switched, fallback: fallback,

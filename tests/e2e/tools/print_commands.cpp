@@ -2,16 +2,15 @@
 // for the end-to-end cases that send each of them.
 #include <iostream>
 
-#include <nlohmann/json.hpp>
-
 #include "norva/acl/command_tables.hpp"
+#include "norva/bridge/template.hpp"
 
 int main() {
-  nlohmann::json out = nlohmann::json::array();
+  norva::JsonArray out;
   for (const auto& table : norva::command_tables()) {
     for (const auto& command : table.commands) {
-      out.push_back("plugin:" + std::string(table.group) + "|" + std::string(command.name));
+      out.emplace_back("plugin:" + std::string(table.group) + "|" + std::string(command.name));
     }
   }
-  std::cout << out.dump() << "\n";
+  std::cout << norva::bridge::json_text(norva::Json(std::move(out))) << "\n";
 }

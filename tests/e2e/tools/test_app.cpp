@@ -44,16 +44,16 @@ using norva::Json;
 
 const Json* payload_member(const norva::Invocation& inv, const char* name) {
   const Json* body = std::get_if<Json>(&inv.request.body);
-  if (body == nullptr || !body->is_object() || !body->contains(name)) return nullptr;
-  return &(*body)[name];
+  if (body == nullptr || !body->is_object()) return nullptr;
+  return body->get_object().if_contains(name);
 }
 
 std::optional<Bytes> bytes_of(const Json& list) {
   if (!list.is_array()) return std::nullopt;
   Bytes out;
-  for (const Json& b : list) {
-    if (!b.is_number_unsigned() || b.get<unsigned>() > 255) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(b.get<unsigned>()));
+  for (const Json& b : list.get_array()) {
+    if (!b.is_uint64() || b.get_uint64() > 255) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(b.get_uint64()));
   }
   return out;
 }
@@ -77,15 +77,15 @@ void stream(norva::Manager& m, norva::Invocation& inv) {
     return;
   }
   norva::bridge::Channel out(*id, page_sink(m), m.state.get<norva::ChannelDataQueue>());
-  for (const Json& message : *messages) {
-    if (message.is_object() && message.contains("bytes")) {
-      out.send(bytes_of(message["bytes"]).value_or(Bytes{}));
+  for (const Json& message : messages->get_array()) {
+    if (const Json* bytes = message.is_object() ? message.get_object().if_contains("bytes") : nullptr) {
+      out.send(bytes_of(*bytes).value_or(Bytes{}));
     } else {
       out.send(message);
     }
   }
   out.end();
-  inv.slot->resolve(Json(messages->size()));
+  inv.slot->resolve(Json(messages->get_array().size()));
 }
 
 bool answer(norva::Manager& m, norva::Invocation& inv) {

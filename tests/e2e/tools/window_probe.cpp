@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
+#include "norva/bridge/template.hpp"
 #include "norva/config/window_settings.hpp"
 #include "norva/platform/gtk/gtk_platform.hpp"
 
@@ -31,13 +31,13 @@ namespace {
 
 using norva::platform::gtk::GtkWindowImpl;
 
-nlohmann::json motif_functions(Display* dpy, ::Window xid) {
+norva::Json motif_functions(Display* dpy, ::Window xid) {
   Atom type;
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
   Atom hints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
-  nlohmann::json out = nullptr;
+  norva::Json out = nullptr;
   if (XGetWindowProperty(dpy, xid, hints, 0, 5, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
           Success &&
       data != nullptr && format == 32 && count >= 2) {
@@ -46,9 +46,9 @@ nlohmann::json motif_functions(Display* dpy, ::Window xid) {
     if (values[0] & kFunctionsFlag) {
       // The bits of the Motif hints: all, resize, move, minimize, maximize, close.
       constexpr const char* kNames[] = {"all", "resize", "move", "minimize", "maximize", "close"};
-      out = nlohmann::json::array();
+      out = norva::JsonArray();
       for (int bit = 0; bit < 6; ++bit) {
-        if (values[1] & (1L << bit)) out.push_back(kNames[bit]);
+        if (values[1] & (1L << bit)) out.get_array().emplace_back(kNames[bit]);
       }
     }
   }
@@ -56,7 +56,7 @@ nlohmann::json motif_functions(Display* dpy, ::Window xid) {
   return out;
 }
 
-nlohmann::json describe(GtkWindowImpl* w) {
+norva::Json describe(GtkWindowImpl* w) {
   GtkWidget* widget = GTK_WIDGET(w->gtk_window());
   GdkWindow* surface = gtk_widget_get_window(widget);
   Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(surface));
@@ -73,14 +73,15 @@ nlohmann::json describe(GtkWindowImpl* w) {
   gtk_style_context_get_background_color(style, gtk_style_context_get_state(style), &background);
   G_GNUC_END_IGNORE_DEPRECATIONS
 
-  return {{"label", w->label()},
+  return {{"label", norva::Json(w->label())},
           {"x", x},
           {"y", y},
           {"width", attributes.width},
           {"height", attributes.height},
           {"functions", motif_functions(dpy, xid)},
-          {"background", {static_cast<int>(background.red * 255 + 0.5), static_cast<int>(background.green * 255 + 0.5),
-                          static_cast<int>(background.blue * 255 + 0.5)}},
+          {"background", norva::JsonArray{static_cast<int>(background.red * 255 + 0.5),
+                                          static_cast<int>(background.green * 255 + 0.5),
+                                          static_cast<int>(background.blue * 255 + 0.5)}},
           {"alpha", static_cast<int>(background.alpha * 255 + 0.5)}};
 }
 
@@ -109,7 +110,7 @@ gboolean look(gpointer data) {
   // A few rounds once mapped, so the window's own requests reach the server.
   if (++probe->idle_rounds < 5) return G_SOURCE_CONTINUE;
   gdk_display_sync(gdk_display_get_default());
-  for (const Shown& w : probe->windows) std::cout << describe(w.window).dump() << "\n";
+  for (const Shown& w : probe->windows) std::cout << norva::bridge::json_text(describe(w.window)) << "\n";
   std::cout.flush();
   if (probe->stay) return G_SOURCE_REMOVE;
   std::_Exit(0);

@@ -10,17 +10,23 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <boost/json.hpp>
 
 namespace fixtures {
 
-inline nlohmann::json load(std::string_view relative) {
+inline boost::json::value load(std::string_view relative) {
   const std::string path = std::string(QUILLMARSH_SOURCE_DIR) + "/tests/unit/fixtures/" + std::string(relative);
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read fixture " + path);
   std::stringstream text;
   text << in.rdbuf();
-  return nlohmann::json::parse(text.str());
+  return boost::json::parse(text.str());
+}
+
+// A fixture value as the type a test compares it with.
+template <class T>
+T as(const boost::json::value& value) {
+  return boost::json::value_to<T>(value);
 }
 
 // One row of the catalogue's table of groups.
@@ -44,9 +50,10 @@ struct GroupFixture {
 
 inline std::vector<CatalogueRow> catalogue_rows() {
   std::vector<CatalogueRow> rows;
-  const nlohmann::json table = load("permissions/catalogue.json");
-  for (const auto& row : table.at("groups")) {
-    rows.push_back({row.at("group"), row.at("commands"), row.at("permissions"), row.at("default entries")});
+  const boost::json::value table = load("permissions/catalogue.json");
+  for (const auto& row : table.at("groups").as_array()) {
+    rows.push_back({as<std::string>(row.at("group")), as<std::size_t>(row.at("commands")),
+                    as<std::size_t>(row.at("permissions")), as<std::size_t>(row.at("default entries"))});
   }
   return rows;
 }
@@ -57,13 +64,13 @@ inline GroupFixture group_fixture(std::string_view group) {
   for (char& c : file) {
     if (c == ':') c = '-';
   }
-  const nlohmann::json j = load("permissions/" + file + ".json");
+  const boost::json::value j = load("permissions/" + file + ".json");
   GroupFixture g;
-  g.group = j.at("group");
-  if (!j.at("command group").is_null()) g.command_group = j.at("command group");
-  g.default_set = j.at("default");
-  g.commands = j.at("commands");
-  g.without_handler = j.at("without handler");
+  g.group = as<std::string>(j.at("group"));
+  if (!j.at("command group").is_null()) g.command_group = as<std::string>(j.at("command group"));
+  g.default_set = as<std::vector<std::string>>(j.at("default"));
+  g.commands = as<std::vector<std::string>>(j.at("commands"));
+  g.without_handler = as<std::vector<std::string>>(j.at("without handler"));
   return g;
 }
 
@@ -90,15 +97,15 @@ inline std::string permission_id(std::string_view prefix, std::string_view comma
 
 // A window's settings as JSON objects, the defaults or the main window's
 // values (column 1 or 2 of window_settings.json).
-inline nlohmann::json window_settings_column(std::size_t column) {
-  nlohmann::json object = nlohmann::json::object();
-  const nlohmann::json table = load("window_settings.json");
-  for (const auto& row : table.at("fields")) {
-    object[row.at(0).get<std::string>()] = row.at(column);
+inline boost::json::value window_settings_column(std::size_t column) {
+  boost::json::object object;
+  const boost::json::value table = load("window_settings.json");
+  for (const auto& row : table.at("fields").as_array()) {
+    object[row.at(0).as_string()] = row.at(column);
   }
   return object;
 }
-inline nlohmann::json default_window_settings() { return window_settings_column(1); }
-inline nlohmann::json main_window_settings() { return window_settings_column(2); }
+inline boost::json::value default_window_settings() { return window_settings_column(1); }
+inline boost::json::value main_window_settings() { return window_settings_column(2); }
 
 }  // namespace fixtures

@@ -7,7 +7,7 @@
 namespace norva::bridge {
 namespace {
 
-using nlohmann::json;
+using json = norva::Json;
 
 std::string header(const HttpAnswer& answer, std::string_view name) {
   const std::string* value = find_header(answer.headers, name);
@@ -93,7 +93,7 @@ TEST(CallbackValue, LongArraysAndObjectsGoThroughJsonParse) {
 
 TEST(CallbackValue, TheLongErrorValueFollowsTheSameRule) {
   std::string text = json_of_size(10'241, '{');
-  Answer answer = Answer::reject(json::parse(text));
+  Answer answer = Answer::reject(boost::json::parse(text));
   EXPECT_EQ(callback_script(answer, 1, 2), "window.__NORVA_INTERNALS__.runCallback(2, " + json_parse_literal(text) + ")");
 }
 

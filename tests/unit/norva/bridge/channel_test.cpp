@@ -10,7 +10,7 @@
 namespace norva::bridge {
 namespace {
 
-using nlohmann::json;
+using json = norva::Json;
 
 class ChannelTest : public ::testing::Test {
  protected:
@@ -122,7 +122,7 @@ TEST(ChannelArgument, ReadsTheIdentifierAfterThePrefix) {
       {17, std::nullopt},
       {nullptr, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_channel_argument(c.argument), c.id) << c.argument.dump();
+  for (const Case& c : cases) EXPECT_EQ(parse_channel_argument(c.argument), c.id) << json_text(c.argument);
 }
 
 }  // namespace

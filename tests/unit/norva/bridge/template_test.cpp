@@ -7,7 +7,7 @@
 namespace norva::bridge {
 namespace {
 
-using nlohmann::json;
+using json = norva::Json;
 
 // Reads a literal back as the engine would: strips JSON.parse('...'), decodes
 // the escapes a single-quoted script string may hold here, refuses a bare
@@ -40,7 +40,10 @@ std::optional<json> read_back(std::string_view literal) {
       return std::nullopt;
     }
   }
-  return json::parse(text, nullptr, false);
+  boost::system::error_code ec;
+  json value = boost::json::parse(text, ec);
+  if (ec) return std::nullopt;
+  return value;
 }
 
 TEST(ScriptLiteral, WrapsTheJsonTextInJsonParse) {

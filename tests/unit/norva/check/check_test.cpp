@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "norva/bridge/template.hpp"
 #include "norva/check/fallback_message.hpp"
 #include "norva/ipc/numbers.hpp"
 
@@ -49,6 +50,7 @@ class Check : public ::testing::Test {
           return WebViewHandle{"main", [] { return std::string("main"); },
                                [this](std::string script) { scripts_.push_back(std::move(script)); }};
         },
+        .budget = budget_,
     };
   }
 
@@ -96,14 +98,16 @@ class Check : public ::testing::Test {
     return answers;
   }
 
-  static std::string envelope(std::string_view command, std::string_view key = kKey, Json headers = Json::object()) {
-    return Json{{"cmd", command},
-                {"callback", kCallbackId},
-                {"error", kErrorId},
-                {"payload", Json::object()},
-                {"options", {{"headers", headers}, {"customProtocolIpcBlocked", true}}},
-                {"__NORVA_INVOKE_KEY__", key}}
-        .dump();
+  static std::string envelope(std::string_view command, std::string_view key = kKey, Json headers = JsonObject(),
+                              std::string_view payload = "{}") {
+    std::string text = bridge::json_text(Json{{"cmd", Json(command)},
+                                             {"callback", kCallbackId},
+                                             {"error", kErrorId},
+                                             {"payload", nullptr},
+                                             {"options", {{"headers", headers}, {"customProtocolIpcBlocked", true}}},
+                                             {"__NORVA_INVOKE_KEY__", Json(key)}});
+    const std::string null_payload = "\"payload\":null";
+    return text.replace(text.find(null_payload), null_payload.size(), "\"payload\":" + std::string(payload));
   }
 
   // Answers of a fallback message go to the frame that sent it (replies_),
@@ -127,7 +131,7 @@ class Check : public ::testing::Test {
     EXPECT_EQ(header(r, "Content-Type"), "application/json");
     EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "*");
     EXPECT_EQ(header(r, "Access-Control-Expose-Headers"), "Norva-Response");
-    EXPECT_EQ(r.body, Json(message).dump());
+    EXPECT_EQ(r.body, bridge::json_text(message));
   }
 
   static void expect_text(const std::vector<HttpResponse>& answers, int status, std::string_view body) {
@@ -140,7 +144,7 @@ class Check : public ::testing::Test {
   }
 
   static std::string error_script(std::string_view message) {
-    return "window.__NORVA_INTERNALS__.runCallback(" + std::to_string(kErrorId) + ", " + Json(message).dump() + ")";
+    return "window.__NORVA_INTERNALS__.runCallback(" + std::to_string(kErrorId) + ", " + bridge::json_text(message) + ")";
   }
 
   Url base_ = *Url::parse("https://app.quillmarsh.team/");
@@ -152,6 +156,7 @@ class Check : public ::testing::Test {
   std::function<DispatchResult(std::string_view, Invocation&)> group_;
 
   std::vector<std::string> scripts_;
+  MemoryBudget budget_{std::size_t{1} << 20};  // 1 MiB, far below the process's own
   std::vector<std::string> replies_;
   std::size_t request_limit_ = kMaxRequestBytes;
   std::vector<std::string> dispatched_;
@@ -201,8 +206,8 @@ TEST_F(Check, OutcomesOverTheCustomScheme) {
 TEST_F(Check, OutcomesAsFallbackMessages) {
   for (const Outcome& c : kOutcomes) {
     replies_.clear();
-    Json extra = Json::object();
-    for (const auto& [name, value] : c.extra) extra[name] = value;
+    JsonObject extra;
+    for (const auto& [name, value] : c.extra) extra[name] = Json(value);
     post(envelope(c.command, kKey, extra), std::string(c.page) + "/some/page?x=1#top");
     ASSERT_EQ(replies_.size(), 1u) << c.command;
     EXPECT_EQ(replies_[0], error_script(c.message)) << c.command;
@@ -414,7 +419,7 @@ TEST(BodyInMemory, HoldsAtMostTheLimit) {
 TEST_F(Check, UnreadableFallbackMessages) {
   post("not json");
   ASSERT_EQ(replies_.size(), 1u);
-  EXPECT_EQ(replies_[0], "console.error(" + Json(read_fallback_message("not json").error()).dump() + ")");
+  EXPECT_EQ(replies_[0], "console.error(" + bridge::json_text(read_fallback_message("not json").error()) + ")");
 
   replies_.clear();
   post(R"({"callback":1,"error":2,"payload":{},"__NORVA_INVOKE_KEY__":"k"})");
@@ -442,9 +447,9 @@ TEST_F(Check, FallbackTextAboveTheLimitIsRefusedUnread) {
   post(text);
   ASSERT_EQ(replies_.size(), 1u);
   EXPECT_EQ(replies_[0], "console.error(" +
-                             Json("IPC message of " + std::to_string(text.size()) +
-                                  " bytes is larger than the limit of " + std::to_string(text.size() - 1) + " bytes")
-                                 .dump() +
+                             bridge::json_text("IPC message of " + std::to_string(text.size()) +
+                                               " bytes is larger than the limit of " + std::to_string(text.size() - 1) +
+                                               " bytes") +
                              ")");
   EXPECT_TRUE(dispatched_.empty());
 }
@@ -535,6 +540,136 @@ TEST_F(Check, GroupMayAnswerLaterFromAnotherThread) {
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].body, "\"done\"");
   EXPECT_EQ(header(later[0], "Norva-Response"), "ok");
+}
+
+// The text of `n` empty objects in an array: three bytes each, sixteen or
+// more once parsed.
+std::string many_objects(std::size_t n) {
+  std::string text = "[{}";
+  for (std::size_t i = 1; i < n; ++i) text += ",{}";
+  return text + "]";
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+const std::string kTooDeep = "JSON nesting is deeper than the limit of 1000 levels";
+const std::string kOverBudget =
+    "IPC request needs more memory than the budget of 1048576 bytes that requests in flight share";
+
+// A scheme body that nests too deep or grows past the budget when parsed is
+// answered 500 with the reason, whatever its pieces; all it held is given
+// back, and the next request is answered as ever.
+TEST_F(Check, ABodyTooDeepOrPastTheBudgetIsRefusedAndGivesBack) {
+  struct Case {
+    std::string body;
+    std::string content_type;
+    std::string message;  // empty: it passes
+  };
+  const Case cases[] = {
+      {nested(1000), "application/json", ""},
+      {nested(1001), "application/json", kTooDeep},
+      {"{\"a\":" + nested(1000) + "}", "application/json", kTooDeep},
+      {nested(200'000), "application/json", kTooDeep},
+      {many_objects(10'000), "application/json", ""},
+      {many_objects(200'000), "application/json", kOverBudget},
+      {std::string(300'000, 'x'), "application/octet-stream", ""},
+      {std::string(1'100'000, 'x'), "application/octet-stream", kOverBudget},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t step : {std::size_t{64} << 10, c.body.size()}) {
+      RecordedBody body;
+      std::vector<HttpResponse> answers;
+      CheckEnvironment e = env();
+      Headers h = headers(kOtherSite);
+      h[0].second = c.content_type;
+      check_scheme_request(e, "main", "POST", uri("version"), h, body.source(),
+                           [&](HttpResponse r) { answers.push_back(std::move(r)); });
+      body.deliver(c.body, step);
+      if (c.message.empty()) {
+        expect_reject(answers, "Command version not allowed by ACL");
+      } else {
+        expect_text(answers, 500, c.message);
+      }
+      EXPECT_EQ(budget_.held(), 0u) << c.body.size() << " in pieces of " << step;
+    }
+  }
+  expect_reject(send("version", headers(kOtherSite)), "Command version not allowed by ACL");
+}
+
+// Requests in flight share the budget: what two bodies being read hold adds
+// up, and each gives back when answered.
+TEST_F(Check, RequestsInFlightShareTheBudget) {
+  const std::string text = many_objects(10'000);
+  RecordedBody first, second;
+  std::vector<HttpResponse> answers;
+  CheckEnvironment e = env();
+  for (RecordedBody* body : {&first, &second}) {
+    check_scheme_request(e, "main", "POST", uri("version"), headers(kOtherSite), body->source(),
+                         [&](HttpResponse r) { answers.push_back(std::move(r)); });
+    ASSERT_TRUE(body->sink.piece({reinterpret_cast<const std::uint8_t*>(text.data()), text.size() - 1}));
+  }
+  const std::size_t both = budget_.held();
+  EXPECT_GT(both, 2 * 10'000 * sizeof(Json) - 1);
+  first.deliver("]", 1);
+  EXPECT_LT(budget_.held(), both);
+  EXPECT_GT(budget_.held(), 10'000 * sizeof(Json) - 1);
+  second.deliver("]", 1);
+  EXPECT_EQ(budget_.held(), 0u);
+  ASSERT_EQ(answers.size(), 2u);
+}
+
+// A fallback message is read in two passes: its syntax and small members
+// first, then, only once the key matched, its payload. A text that is no
+// JSON is reported however deep it nests; a wrong key never has the payload
+// built, so a payload too deep or too large for the budget leaves it
+// unanswered, as any wrong key does; with the right key the call fails
+// through its error callback with the reason.
+TEST_F(Check, FallbackPayloadIsBuiltOnlyOnceTheKeyMatched) {
+  struct Case {
+    std::string payload;
+    std::string message;  // empty: it passes
+  };
+  const Case cases[] = {
+      {nested(1000), ""},
+      {nested(1001), kTooDeep},
+      {nested(300'000), kTooDeep},
+      {many_objects(10'000), ""},
+      {many_objects(100'000), kOverBudget},  // 300 KB of text, several MB once built
+  };
+  for (const Case& c : cases) {
+    for (std::string_view key : {kKey, kOtherKey}) {
+      replies_.clear();
+      const std::string text = envelope("version", key, JsonObject(), c.payload);
+      testing::internal::CaptureStderr();
+      post(text);
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(budget_.held(), 0u);
+      if (key != kKey) {
+        EXPECT_TRUE(replies_.empty()) << c.payload.size();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        continue;
+      }
+      EXPECT_EQ(err, "");
+      ASSERT_EQ(replies_.size(), 1u);
+      EXPECT_EQ(replies_[0], error_script(c.message.empty() ? "Command version not found" : c.message))
+          << c.payload.size();
+    }
+  }
+  // The syntax is checked to the end, however deep: a fault after a deep
+  // payload is the parser's text, key or not.
+  for (std::string_view key : {kKey, kOtherKey}) {
+    replies_.clear();
+    std::string text = envelope("version", key, JsonObject(), nested(300'000));
+    post(text.insert(text.size() - 1, ",,"));
+    ASSERT_EQ(replies_.size(), 1u);
+    EXPECT_TRUE(replies_[0].starts_with("console.error(\"JSON parse error at byte ")) << replies_[0];
+  }
+  // A text the budget cannot hold while it is read is reported as one above the limit is.
+  replies_.clear();
+  post(envelope("version", kKey, JsonObject(), "\"" + std::string(1 << 20, 'x') + "\""));
+  ASSERT_EQ(replies_.size(), 1u);
+  EXPECT_EQ(replies_[0], "console.error(" + bridge::json_text(kOverBudget) + ")");
+  EXPECT_EQ(budget_.held(), 0u);
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ TEST(ReadSchemeRequest, BodyByMediaType) {
     Body expected;
   };
   const Case cases[] = {
-      {"empty JSON body", "application/json", "", Json::object()},
-      {"JSON", "application/json", "[1,\"a\"]", Json::array({1, "a"})},
+      {"empty JSON body", "application/json", "", Json(JsonObject())},
+      {"JSON", "application/json", "[1,\"a\"]", Json(JsonArray{1, "a"})},
       {"JSON with a charset", "application/json; charset=utf-8", "true", Json(true)},
       {"JSON in capitals", "APPLICATION/JSON", "null", Json(nullptr)},
       {"no content type: raw", std::nullopt, "{}", Bytes{'{', '}'}},

@@ -1,5 +1,7 @@
 #include "norva/config/window_settings.hpp"
 
+#include "norva/bridge/template.hpp"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,9 +20,9 @@ WindowSettings parse_ok(std::string_view text) {
 
 // The table's default column, as a settings text that names every field.
 TEST(WindowSettingsDefaults, AreThoseOfTheTable) {
-  const nlohmann::json table = fixtures::default_window_settings();
-  ASSERT_EQ(table.size(), 61u);
-  const WindowSettings from_table = parse_ok(table.dump());
+  const boost::json::value table = fixtures::default_window_settings();
+  ASSERT_EQ(table.as_object().size(), 61u);
+  const WindowSettings from_table = parse_ok(norva::bridge::json_text(table));
   EXPECT_EQ(WindowSettings{}, from_table);
   EXPECT_EQ(parse_ok("{}"), from_table);
 }

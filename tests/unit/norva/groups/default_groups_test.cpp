@@ -1,5 +1,7 @@
 #include "norva/groups/default_groups.hpp"
 
+#include "norva/bridge/template.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ class DefaultGroups : public ::testing::Test {
     ASSERT_TRUE(store.register_group(channel_group(), app.handle()));
   }
 
-  Json answer(std::string_view group, std::string_view command, Json args = Json::object()) {
+  Json answer(std::string_view group, std::string_view command, Json args = JsonObject()) {
     Call call(std::move(args));
     EXPECT_EQ(call.run(store, group, command), DispatchResult::Handled) << group << "|" << command;
     EXPECT_TRUE(call.answer->has_value());
@@ -58,7 +60,7 @@ TEST_F(DefaultGroups, AnswerExactlyTheCommandsTheirTableMarksHandled) {
       ASSERT_TRUE(call.answer->has_value());
       if (kWithBodies.contains(std::string(table.group) + "|" + std::string(entry.name))) continue;
       EXPECT_FALSE(call.ok());
-      EXPECT_EQ(call.json(), "command " + std::string(entry.name) + " is not available in this build");
+      EXPECT_EQ(call.json(), Json("command " + std::string(entry.name) + " is not available in this build"));
     }
   }
 }
@@ -134,12 +136,12 @@ TEST_F(DefaultGroups, PathGroupAnswersItsPathCommands) {
       {"is_absolute", {{"path", "a/b"}}, false},
       {"is_absolute", {{"path", "/a"}}, true},
       {"join", {{"paths", {"/a", "b", "../c"}}}, "/a/c"},
-      {"join", {{"paths", Json::array()}}, "."},
+      {"join", {{"paths", JsonArray()}}, "."},
       {"normalize", {{"path", "/a/./b/../c/"}}, "/a/c/"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(answer("path", c.command, c.args), (Json{{"ok", true}, {"value", c.value}}))
-        << c.command << " " << c.args.dump();
+        << c.command << " " << norva::bridge::json_text(c.args);
   }
 }
 
@@ -149,10 +151,10 @@ TEST_F(DefaultGroups, PathGroupRejectsBadArguments) {
     Body body;
   };
   const Case cases[] = {
-      {"basename", Json::object()},
+      {"basename", Json(JsonObject())},
       {"basename", Json{{"path", 7}}},
       {"basename", Json{{"path", "a"}, {"ext", 1}}},
-      {"dirname", Json::array({"/a"})},
+      {"dirname", Json(JsonArray{"/a"})},
       {"extname", Json("/a")},
       {"is_absolute", Bytes{'/', 'a'}},
       {"join", Json{{"paths", "/a"}}},

@@ -30,7 +30,7 @@ struct Call {
   PageRequest request;
   std::shared_ptr<std::optional<Answer>> answer = std::make_shared<std::optional<Answer>>();
 
-  explicit Call(Body body = Json::object(), Headers headers = {}) {
+  explicit Call(Body body = Json(JsonObject()), Headers headers = {}) {
     request.body = std::move(body);
     request.headers = std::move(headers);
   }

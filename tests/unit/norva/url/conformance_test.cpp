@@ -7,14 +7,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <boost/json.hpp>
 
+#include "norva/bridge/template.hpp"
 #include "norva/url/url.hpp"
 
 namespace norva {
 namespace {
 
-using Json = nlohmann::json;
+using Json = boost::json::value;
 
 struct Case {
   std::size_t index = 0;
@@ -25,7 +26,7 @@ std::vector<Case> load_cases() {
   std::ifstream file(QUILLMARSH_SOURCE_DIR "/tests/unit/norva/url/data/urltestdata.json");
   std::stringstream text;
   text << file.rdbuf();
-  Json all = Json::parse(text.str());
+  const boost::json::array all = boost::json::parse(text.str()).as_array();
   std::vector<Case> cases;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].is_object()) cases.push_back({i, all[i]});
@@ -33,18 +34,23 @@ std::vector<Case> load_cases() {
   return cases;
 }
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.data["input"].dump() << " against " << c.data["base"].dump(); }
+// A member's text; the cases hold strings only where they are read.
+std::string text(const Json& c, std::string_view name) { return std::string(c.at(name).as_string()); }
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << bridge::json_text(c.data.at("input")) << " against " << bridge::json_text(c.data.at("base"));
+}
 
 class UrlConformance : public testing::TestWithParam<Case> {};
 
 TEST_P(UrlConformance, Parses) {
   const Json& c = GetParam().data;
-  const std::string input = c["input"].get<std::string>();
-  std::expected<Url, std::string> url = c["base"].is_null() ? Url::parse(input)
-                                                            : Url::parse(input, c["base"].get<std::string>());
+  const std::string input = text(c, "input");
+  std::expected<Url, std::string> url = c.at("base").is_null() ? Url::parse(input) : Url::parse(input, text(c, "base"));
   bool as_expected;
   std::string seen;
-  if (c.value("failure", false)) {
+  const Json* failure = c.as_object().if_contains("failure");
+  if (failure && failure->as_bool()) {
     as_expected = !url.has_value();
     seen = url ? "parsed as " + url->href() : "failed";
   } else if (!url) {
@@ -59,10 +65,10 @@ TEST_P(UrlConformance, Parses) {
     };
     as_expected = true;
     for (const auto& [name, value] : components) {
-      if (!c.contains(name)) continue;
-      if (value != c[name].get<std::string>()) {
+      if (!c.as_object().contains(name)) continue;
+      if (value != text(c, name)) {
         as_expected = false;
-        seen += std::string(name) + " " + value + " (expected " + c[name].get<std::string>() + "); ";
+        seen += std::string(name) + " " + value + " (expected " + text(c, name) + "); ";
       }
     }
   }
@@ -73,7 +79,7 @@ TEST_P(UrlConformance, Parses) {
 // "case_0123_http_example_com_": the file's index and the input's letters.
 std::string case_name(const testing::TestParamInfo<Case>& info) {
   std::string name = "case_" + std::to_string(info.param.index) + "_";
-  for (char ch : info.param.data["input"].get<std::string>()) {
+  for (char ch : text(info.param.data, "input")) {
     bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
     if (alnum) {
       name += ch;

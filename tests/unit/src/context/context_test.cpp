@@ -1,5 +1,7 @@
 #include "src/context/context.hpp"
 
+#include "norva/bridge/template.hpp"
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -15,7 +17,7 @@
 namespace quillmarsh {
 namespace {
 
-using nlohmann::json;
+using json = norva::Json;
 
 const norva::ApplicationContext& context() {
   static const std::optional<norva::ApplicationContext> built = [] {
@@ -32,7 +34,7 @@ const json& expected() {
 }
 
 norva::WindowSettings window_from(const json& settings) {
-  auto parsed = norva::window_settings_from_json(settings.dump());
+  auto parsed = norva::window_settings_from_json(norva::bridge::json_text(settings));
   if (!parsed) throw std::runtime_error("window settings fixture: " + parsed.error());
   return *parsed;
 }
@@ -51,16 +53,16 @@ std::vector<std::string> split(std::string_view text, char at) {
 
 TEST(ApplicationContext, CarriesTheProductsIdentity) {
   const norva::AppConfiguration& config = context().config;
-  EXPECT_EQ(config.product_name, expected().at("product name").get<std::string>());
-  EXPECT_EQ(config.version, expected().at("version").get<std::string>());
+  EXPECT_EQ(config.product_name, fixtures::as<std::string>(expected().at("product name")));
+  EXPECT_EQ(config.version, fixtures::as<std::string>(expected().at("version")));
   EXPECT_FALSE(config.main_binary_name.has_value());
 
   // A reverse-domain name: the maker's domain reversed, then "desktop".
   const json& id = expected().at("identifier");
-  EXPECT_EQ(config.identifier.size(), id.at("length").get<std::size_t>()) << config.identifier;
+  EXPECT_EQ(config.identifier.size(), fixtures::as<std::size_t>(id.at("length"))) << config.identifier;
   const std::vector<std::string> labels = split(config.identifier, '.');
-  ASSERT_EQ(labels.size(), id.at("labels").get<std::size_t>()) << config.identifier;
-  EXPECT_EQ(labels.back(), id.at("last label").get<std::string>());
+  ASSERT_EQ(labels.size(), fixtures::as<std::size_t>(id.at("labels"))) << config.identifier;
+  EXPECT_EQ(labels.back(), fixtures::as<std::string>(id.at("last label")));
   for (const std::string& label : labels) {
     EXPECT_TRUE(std::regex_match(label, std::regex("[a-z0-9]([a-z0-9-]*[a-z0-9])?"))) << '"' << label << '"';
   }
@@ -69,15 +71,16 @@ TEST(ApplicationContext, CarriesTheProductsIdentity) {
 TEST(ApplicationContext, CarriesTheProductInformation) {
   const norva::ProductInfo& product = context().product_info;
   const json& info = expected().at("product information");
-  EXPECT_EQ(product.name, info.at("name").get<std::string>());
-  EXPECT_EQ(product.authors, info.at("authors").get<std::string>());
-  EXPECT_EQ(product.description, info.at("description").get<std::string>());
-  EXPECT_EQ(product.package_name, info.at("package name").get<std::string>());
+  EXPECT_EQ(product.name, fixtures::as<std::string>(info.at("name")));
+  EXPECT_EQ(product.authors, fixtures::as<std::string>(info.at("authors")));
+  EXPECT_EQ(product.description, fixtures::as<std::string>(info.at("description")));
+  EXPECT_EQ(product.package_name, fixtures::as<std::string>(info.at("package name")));
 
   const json& v = expected().at("parsed version");
-  EXPECT_EQ(product.version, (norva::SemanticVersion{v.at("major"), v.at("minor"), v.at("patch"),
-                                                     v.at("pre-release"), v.at("build metadata")}));
-  EXPECT_EQ(product.version.to_string(), expected().at("version").get<std::string>());
+  EXPECT_EQ(product.version, (norva::SemanticVersion{fixtures::as<std::uint64_t>(v.at("major")), fixtures::as<std::uint64_t>(v.at("minor")),
+                                    fixtures::as<std::uint64_t>(v.at("patch")), fixtures::as<std::string>(v.at("pre-release")),
+                                    fixtures::as<std::string>(v.at("build metadata"))}));
+  EXPECT_EQ(product.version.to_string(), fixtures::as<std::string>(expected().at("version")));
 }
 
 TEST(ApplicationContext, HasTheMainWindowOnly) {
@@ -110,14 +113,14 @@ TEST(ApplicationContext, CarriesTheConfiguredAddresses) {
   ASSERT_NE(build.frontend_dist->url(), nullptr);
   EXPECT_EQ(build.frontend_dist->url()->href(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
   EXPECT_EQ(context().config.base_address().href(), QUILLMARSH_CONFIGURED_FRONTEND_URL);
-  EXPECT_EQ(build.frontend_dist->url()->pathname(), expected().at("frontend address").at("path").get<std::string>());
+  EXPECT_EQ(build.frontend_dist->url()->pathname(), fixtures::as<std::string>(expected().at("frontend address").at("path")));
 
   // The development address is carried with its fixed form: local HTTP on
   // port 5173 at "/".
   const json& dev = expected().at("development address");
-  EXPECT_EQ(build.dev_url->scheme(), dev.at("scheme").get<std::string>());
-  EXPECT_EQ(build.dev_url->port(), std::optional(dev.at("port").get<std::uint16_t>()));
-  EXPECT_EQ(build.dev_url->pathname(), dev.at("path").get<std::string>());
+  EXPECT_EQ(build.dev_url->scheme(), fixtures::as<std::string>(dev.at("scheme")));
+  EXPECT_EQ(build.dev_url->port(), std::optional(fixtures::as<std::uint16_t>(dev.at("port"))));
+  EXPECT_EQ(build.dev_url->pathname(), fixtures::as<std::string>(dev.at("path")));
   const std::string host = build.dev_url->hostname();
   EXPECT_TRUE(host == "localhost" || host == "127.0.0.1" || host == "[::1]") << host;
 
@@ -138,8 +141,8 @@ TEST(ApplicationContext, TheDefaultHostedAddressIsHttpsAtTheRoot) {
   auto url = norva::Url::parse(shipped);
   ASSERT_TRUE(url) << shipped;
   const json& frontend = expected().at("frontend address");
-  EXPECT_EQ(url->scheme(), frontend.at("scheme").get<std::string>());
-  EXPECT_EQ(url->pathname(), frontend.at("path").get<std::string>());
+  EXPECT_EQ(url->scheme(), fixtures::as<std::string>(frontend.at("scheme")));
+  EXPECT_EQ(url->pathname(), fixtures::as<std::string>(frontend.at("path")));
   ASSERT_TRUE(url->host());
   EXPECT_FALSE(url->hostname().empty());
 }
@@ -147,14 +150,14 @@ TEST(ApplicationContext, TheDefaultHostedAddressIsHttpsAtTheRoot) {
 TEST(ApplicationContext, CarriesTheBundleSection) {
   const norva::BundleSettings& bundle = context().config.bundle;
   const json& b = expected().at("bundle");
-  EXPECT_EQ(bundle.icon, b.at("icon files").get<std::vector<std::string>>());
+  EXPECT_EQ(bundle.icon, fixtures::as<std::vector<std::string>>(b.at("icon files")));
   EXPECT_EQ((std::vector<std::string>{bundle.bundle_version, bundle.minimum_system_version,
                                       bundle.legacy_system_version}),
-            b.at("packaging texts").get<std::vector<std::string>>());
+            fixtures::as<std::vector<std::string>>(b.at("packaging texts")));
   using Pair = std::pair<std::int32_t, std::int32_t>;
   EXPECT_EQ((std::vector<Pair>{bundle.layout.window_size, bundle.layout.app_position,
                                bundle.layout.applications_folder_position}),
-            b.at("layout").get<std::vector<Pair>>());
+            fixtures::as<std::vector<Pair>>(b.at("layout")));
   EXPECT_FALSE(bundle.copyright.has_value());
   EXPECT_FALSE(bundle.author.has_value());
 }
@@ -163,9 +166,9 @@ TEST(ApplicationContext, BorrowsTheDefaultWindowIcon) {
   ASSERT_TRUE(context().default_window_icon.has_value());
   const norva::RgbaIcon& icon = *context().default_window_icon;
   const json& e = expected().at("default window icon");
-  EXPECT_EQ(icon.width, e.at("width").get<std::uint32_t>());
-  EXPECT_EQ(icon.height, e.at("height").get<std::uint32_t>());
-  EXPECT_EQ(icon.bytes().size(), e.at("bytes").get<std::size_t>());
+  EXPECT_EQ(icon.width, fixtures::as<std::uint32_t>(e.at("width")));
+  EXPECT_EQ(icon.height, fixtures::as<std::uint32_t>(e.at("height")));
+  EXPECT_EQ(icon.bytes().size(), fixtures::as<std::size_t>(e.at("bytes")));
   EXPECT_EQ(icon.pixels.index(), 0u) << "copied instead of borrowed";
   EXPECT_EQ(icon.bytes().data(), default_icon_rgba().data());
   EXPECT_TRUE(icon.check_conversion().has_value());

@@ -34,20 +34,20 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
 
 using Colour = std::array<int, 3>;
 
-Colour colour_of(const nlohmann::json& rgb) { return {rgb.at(0), rgb.at(1), rgb.at(2)}; }
+Colour colour_of(const boost::json::value& rgb) { return fixtures::as<Colour>(rgb); }
 
 // Where a pixel lies relative to the icon's two discs, from the description:
 // the violet disc's bounding box, and the pink one offset from it.
 struct Geometry {
   double violet_x, violet_y, pink_x, pink_y, radius;
 
-  static Geometry from(const nlohmann::json& icon) {
+  static Geometry from(const boost::json::value& icon) {
     const auto& violet = icon.at("violet disc");
-    const int c0 = violet.at("columns").at(0), c1 = violet.at("columns").at(1);
-    const int r0 = violet.at("rows").at(0), r1 = violet.at("rows").at(1);
+    const int c0 = fixtures::as<int>(violet.at("columns").at(0)), c1 = fixtures::as<int>(violet.at("columns").at(1));
+    const int r0 = fixtures::as<int>(violet.at("rows").at(0)), r1 = fixtures::as<int>(violet.at("rows").at(1));
     const double vx = (c0 + c1 + 1) / 2.0, vy = (r0 + r1 + 1) / 2.0;
     const auto& offset = icon.at("pink disc").at("offset");
-    return {vx, vy, vx + offset.at(0).get<int>(), vy + offset.at(1).get<int>(), (c1 - c0 + 1) / 2.0};
+    return {vx, vy, vx + fixtures::as<int>(offset.at(0)), vy + fixtures::as<int>(offset.at(1)), (c1 - c0 + 1) / 2.0};
   }
   // Signed distance of the pixel's centre from a disc's edge, in pixels.
   double from_violet(int col, int row) const { return std::hypot(col + 0.5 - violet_x, row + 0.5 - violet_y) - radius; }
@@ -91,9 +91,9 @@ bool mix_of(const Pixel& p, const Colour& a, const Colour& b, int tolerance) {
 // opaque; edge pixels blend the paints that meet there. Rows run top down and
 // channels are red, green, blue, alpha, so a flipped or reordered image fails.
 TEST(DefaultIcon, EveryPixelHasTheColourOfTheShapeUnderIt) {
-  const nlohmann::json icon = fixtures::load("default_window_icon.json");
+  const boost::json::value icon = fixtures::load("default_window_icon.json");
   const Geometry geometry = Geometry::from(icon);
-  const int tolerance = icon.at("tolerance");
+  const int tolerance = fixtures::as<int>(icon.at("tolerance"));
   const Colour square = colour_of(icon.at("square"));
   const Colour violet = colour_of(icon.at("violet disc").at("colour"));
   const Colour pink = colour_of(icon.at("pink disc").at("colour"));

@@ -61,7 +61,7 @@ const norva::PermissionCatalog& context_catalog() {
 // table of counts and keep the catalogue's byte order.
 TEST(PermissionFixtures, AgreeWithTheTableOfGroups) {
   std::size_t commands = 0, permissions = 0;
-  const nlohmann::json table = fixtures::load("permissions/catalogue.json");
+  const boost::json::value table = fixtures::load("permissions/catalogue.json");
   for (const fixtures::CatalogueRow& row : fixtures::catalogue_rows()) {
     SCOPED_TRACE(row.group);
     const fixtures::GroupFixture g = fixtures::group_fixture(row.group);
@@ -75,8 +75,8 @@ TEST(PermissionFixtures, AgreeWithTheTableOfGroups) {
     commands += row.commands;
     permissions += row.permissions;
   }
-  EXPECT_EQ(commands, table.at("all commands").get<std::size_t>());
-  EXPECT_EQ(permissions, table.at("all permissions").get<std::size_t>());
+  EXPECT_EQ(commands, fixtures::as<std::size_t>(table.at("all commands")));
+  EXPECT_EQ(permissions, fixtures::as<std::size_t>(table.at("all permissions")));
 }
 
 TEST(PermissionCatalog, TheContextCarriesTheGroupsOfTheFixtures) {
