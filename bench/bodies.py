@@ -157,7 +157,9 @@ def main():
             print(f"  {'':12s} answer: {' | '.join(answers)}")
         pairs = list(zip(got["program"], got["floor"]))
         if shape == "latency":
-            print(f"  program / bare, per round: {summary([p['median'] / f['median'] for p, f in pairs], 'x', digits=2)}")
+            # The page's clock is coarse: a median of 0 ms gives no ratio.
+            ratios = [p['median'] / f['median'] for p, f in pairs if f['median'] > 0]
+            print(f"  program / bare, per round: {summary(ratios, 'x', digits=2) if ratios else 'below the clock'}")
             continue
         print(f"  peak program - bare, per round: "
               f"{summary([(p['peak_kib'] - f['peak_kib']) / 1024 for p, f in pairs], 'MiB', digits=0)}")
