@@ -1,6 +1,7 @@
 """Large request bodies, the program beside a bare WebKitGTK handler
-(bench/floor_window's "bare" scheme, which reads the same body through one
-buffer) in the same engine, in paired, alternated rounds.
+(bench/floor_window's "bare" scheme, which for the shapes below holds the
+same body in one buffer until it answers) in the same engine, in paired,
+alternated rounds.
 
 For each shape and size (site/bodies.html): the window process's peak memory
 (whole process), the time to the request's answer, the longest gap of the
@@ -59,20 +60,22 @@ def longest_gap_ms(path, start, end):
     return longest
 
 
-def start(session, binary, floor, page, gaps):
+def start(session, binary, floor, page, gaps, hold=False):
     """The program (the hosted site sends it to the page) or the floor (given
-    the page), with the loop-gap module loaded."""
+    the page; holding each body in one buffer when `hold`), with the loop-gap
+    module loaded."""
     env = {"GTK_MODULES": os.path.join(os.path.dirname(floor), "loop_gaps.so"),
            "QUILLMARSH_BENCH_LOOP_GAPS": gaps}
     if binary == floor:
-        return harness.Program(floor, session.display, session.home, (session.hosted.origin + page,), env)
+        args = (session.hosted.origin + page,) + (("--hold",) if hold else ())
+        return harness.Program(floor, session.display, session.home, args, env)
     session.hosted.routes["/"] = (302, b"", "text/plain", (("Location", page),))
     return harness.Program(binary, session.display, session.home, (), env)
 
 
 def run_shape(session, binary, floor, shape, size, mode):
     gaps = os.path.join(session.home, "gaps.txt")
-    p = start(session, binary, floor, f"/bodies.html?shape={shape}&size={size}#{mode}", gaps)
+    p = start(session, binary, floor, f"/bodies.html?shape={shape}&size={size}#{mode}", gaps, hold=True)
     try:
         session.hosted.report(kind="ready", timeout=600)
         t0 = time.monotonic()

@@ -4,6 +4,9 @@
 // - "bare": answers the bridge's own request as the shell answers a refused
 //   command (the same CORS answers and headers), without any check; a
 //   request whose "Norva-Invoke-Key" is not "floor-key" is dropped unread;
+//   with "--hold" after the page it holds the whole body in one buffer (of
+//   its final size when the request gives its length) until it answers,
+//   the least a handler that reads a body can hold;
 // - the script message handler "ipc": answers each message by evaluating
 //   runCallback with the message's error identifier, as the shell does.
 #include <gtk/gtk.h>
@@ -14,6 +17,8 @@
 #include <string>
 
 namespace {
+
+bool hold_body = false;
 
 constexpr const char kRefusal[] = "\"Command plugin:window|set_title not allowed by ACL\"";
 
@@ -58,9 +63,15 @@ void bare(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
   const char* key = in ? soup_message_headers_get_one(in, "Norva-Invoke-Key") : nullptr;
   if (key == nullptr || std::strcmp(key, "floor-key") != 0) return;  // dropped, its body unread
+  std::string held;
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    if (const char* length = hold_body ? soup_message_headers_get_one(in, "Content-Length") : nullptr) {
+      held.reserve(std::strtoull(length, nullptr, 10));
+    }
     char buffer[65536];
-    while (g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr) > 0) {
+    gssize n;
+    while ((n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+      if (hold_body) held.append(buffer, static_cast<std::size_t>(n));
     }
     g_object_unref(body);
   }
@@ -84,6 +95,7 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   gtk_init(&argc, &argv);
+  hold_body = argc > 2 && std::strcmp(argv[2], "--hold") == 0;
   WebKitWebContext* context = webkit_web_context_get_default();
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_web_context_register_uri_scheme(context, "echo", echo, nullptr, nullptr);
