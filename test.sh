@@ -69,9 +69,10 @@ tests "unit and end-to-end tests" build-test
 # Of the end-to-end cases, those that drive the shell's own code from pages
 # (the bridge, the check, answers, the groups) and through the program's
 # life (start, a crashed web process, closing and quitting, a second run),
-# to keep CI within its time; the window-geometry, menu-text, clipboard and
+# and the windows with site-data stores of their own, to keep CI within its
+# time; the window-geometry, menu-text, clipboard and
 # address cases add little under the sanitizers.
-sanitizer_e2e='^e2e\.(bridge|check|answers|groups)\.|^e2e\.window\.(closing|a_killed|keeps)|^e2e\.menu\.(close_window|quit)'
+sanitizer_e2e='^e2e\.(bridge|check|answers|groups)\.|^e2e\.window_settings\.stores_|^e2e\.window\.(closing|a_killed|keeps)|^e2e\.menu\.(close_window|quit)'
 build build-asan -DQUILLMARSH_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   tests "unit tests under the sanitizers" build-asan -L unit
