@@ -37,18 +37,28 @@ class BudgetResource final : public bj::memory_resource {
   explicit BudgetResource(MemoryBudget& budget) : budget_(budget) {}
 
  private:
+  // What the heap holds for a block of n bytes: its header, its rounding to
+  // 16-byte granules and its least block of 32. A value of small blocks
+  // (arrays of one element, nested) holds half again what it asks for.
+  static std::size_t footprint(std::size_t n, std::size_t align) {
+    std::size_t granule = std::max<std::size_t>(align, 16);
+    std::size_t held = (n + sizeof(void*) + granule - 1) / granule * granule;
+    return std::max<std::size_t>(held, 32);
+  }
+
   void* do_allocate(std::size_t n, std::size_t align) override {
-    if (!budget_.take(n)) throw BudgetRefused{};
+    std::size_t held = footprint(n, align);
+    if (!budget_.take(held)) throw BudgetRefused{};
     try {
       return ::operator new(n, std::align_val_t(align));
     } catch (...) {
-      budget_.give(n);
+      budget_.give(held);
       throw;
     }
   }
   void do_deallocate(void* p, std::size_t n, std::size_t align) override {
     ::operator delete(p, std::align_val_t(align));
-    budget_.give(n);
+    budget_.give(footprint(n, align));
   }
   bool do_is_equal(const bj::memory_resource& other) const noexcept override { return this == &other; }
 

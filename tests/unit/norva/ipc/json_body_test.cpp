@@ -1,6 +1,7 @@
 #include "norva/ipc/json_body.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -223,6 +224,35 @@ TEST(JsonBody, ChargesTheBudgetWhileHeldAndGivesBack) {
   EXPECT_EQ(budget.held(), 2 * one);
   EXPECT_FALSE(parse_in_pieces(numbers + "x", 4096, {.budget = &budget}));
   EXPECT_EQ(budget.held(), 2 * one);
+}
+
+// The charge is what the heap holds for the value, its blocks' headers and
+// rounding included, however small its parts: nested arrays of one element
+// each hold half again what they ask for.
+TEST(JsonBody, ChargesWhatTheHeapHoldsForTheValue) {
+  auto repeated = [](std::string_view unit, std::size_t times, std::string_view last) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < times; ++i) text += unit;
+    return text + std::string(last) + "]";
+  };
+  std::string keys = "{";
+  for (int i = 0; i < 100'000; ++i) keys += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  keys += "\"last\":0}";
+  const std::vector<std::pair<std::string, std::string>> shapes = {
+      {"nested arrays", repeated(nested(998) + ",", 200, "[]")},
+      {"empty objects", repeated("{},", 200'000, "{}")},
+      {"small numbers", repeated("0,", 300'000, "0")},
+      {"short strings", repeated("\"ab\",", 200'000, "\"\"")},
+      {"many keys", keys},
+  };
+  for (const auto& [name, text] : shapes) {
+    MemoryBudget budget(std::size_t{1} << 30);
+    std::size_t before = mallinfo2().uordblks;
+    auto value = parse_in_pieces(text, 64 << 10, {.budget = &budget});
+    ASSERT_TRUE(value) << name << ": " << value.error();
+    std::size_t grown = mallinfo2().uordblks - before;
+    EXPECT_GE(budget.held(), grown - grown / 20) << name << ": charged " << budget.held() << ", the heap grew " << grown;
+  }
 }
 
 }  // namespace
