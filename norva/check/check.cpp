@@ -175,7 +175,7 @@ void check_scheme_request(const CheckEnvironment& env, std::string_view webview_
     } else {
       auto value = pending->json.finish();
       if (!value) return pending->respond(bridge::scheme_text_answer(500, std::move(value.error())));
-      pending->head.request.body = std::move(*value);
+      pending->head.request.body.emplace<Json>(std::move(*value));
     }
     check_admitted(env, pending->webview, std::move(pending->head.request), pending->origin_class,
                    [respond = std::move(pending->respond)](Answer answer) { respond(bridge::scheme_answer(answer)); });
@@ -220,7 +220,7 @@ void check_fallback_message(const CheckEnvironment& env, std::string_view webvie
   auto payload = read_fallback_payload(*envelope, &env.budget);
   text_held.release();
   if (!payload) return respond(Answer::reject_message(std::move(payload.error())));
-  request.body = Body(std::in_place_type<Json>, std::move(*payload));
+  request.body.emplace<Json>(std::move(*payload));
   check_admitted(env, *webview, std::move(request), *origin_class, std::move(respond));
 }
 

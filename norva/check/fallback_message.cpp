@@ -121,7 +121,7 @@ std::expected<PageRequest, std::string> read_fallback_message(std::string_view t
   if (!envelope) return std::unexpected(std::move(envelope.error()));
   auto payload = read_fallback_payload(*envelope, nullptr);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  envelope->request.body = Body(std::in_place_type<Json>, std::move(*payload));
+  envelope->request.body.emplace<Json>(std::move(*payload));
   return std::move(envelope->request);
 }
 

@@ -163,7 +163,7 @@ std::expected<PageRequest, std::string> read_scheme_request(std::string_view uri
   } else {
     auto value = parse_json_body(body);
     if (!value) return std::unexpected(std::move(value.error()));
-    head->request.body = std::move(*value);
+    head->request.body.emplace<Json>(std::move(*value));
   }
   return std::move(head->request);
 }

@@ -618,6 +618,30 @@ TEST_F(Check, RequestsInFlightShareTheBudget) {
   ASSERT_EQ(answers.size(), 2u);
 }
 
+// The command gets the value as it was parsed and charged, on both
+// transports: never a copy of it in other storage that no budget counts.
+TEST_F(Check, TheCommandHoldsTheChargedValueItself) {
+  std::size_t held_in_command = 0;
+  std::vector<bool> counted;
+  app_commands_ = [&](Invocation& invocation) {
+    held_in_command = budget_.held();
+    const Json& body = std::get<Json>(invocation.request.body);
+    counted.push_back(body.storage().get() != boost::json::storage_ptr().get() && body.as_array().size() == 10'000);
+    invocation.slot->reject_message("seen");
+    return true;
+  };
+  const std::string text = many_objects(10'000);
+  std::vector<HttpResponse> answers;
+  check_scheme_request(env(), "main", "POST", uri("version"), headers(), text,
+                       [&](HttpResponse r) { answers.push_back(std::move(r)); });
+  expect_reject(answers, "seen");
+  EXPECT_GT(held_in_command, 10'000 * sizeof(Json));
+  post(envelope("version", kKey, JsonObject(), text));
+  EXPECT_GT(held_in_command, 10'000 * sizeof(Json));
+  EXPECT_EQ(counted, (std::vector<bool>{true, true}));
+  EXPECT_EQ(budget_.held(), 0u);
+}
+
 // A fallback message is read in two passes: its syntax and small members
 // first, then, only once the key matched, its payload. A text that is no
 // JSON is reported however deep it nests; a wrong key never has the payload
